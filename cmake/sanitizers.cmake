@@ -1,0 +1,11 @@
+# GOLDEN_ROOK_SANITIZE: empty, "address" (with undefined behaviour) or "thread".
+set(GOLDEN_ROOK_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
+if(GOLDEN_ROOK_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(GOLDEN_ROOK_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT GOLDEN_ROOK_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "GOLDEN_ROOK_SANITIZE must be empty, address or thread")
+endif()

@@ -1,0 +1,8 @@
+// Everything a suite needs from the runner.
+#pragma once
+
+#include "runner/check.hpp"
+#include "runner/main.hpp"
+#include "runner/print.hpp"
+#include "runner/test.hpp"
+#include "runner/thread.hpp"

@@ -1,0 +1,21 @@
+// Stack backtraces for failure texts, asked for by RUNNER_BACKTRACE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace runner::capture {
+
+enum class backtrace_style { off, short_form, full };
+
+// The style RUNNER_BACKTRACE asks for: unset or "0" off, "full" full, else short.
+// Read once per process.
+backtrace_style backtrace_setting();
+
+// Return addresses of the calling thread's stack; empty when backtraces are off.
+std::vector<void*> capture_frames();
+
+// "stack backtrace:" and one numbered line per frame with its demangled function name.
+std::string render_backtrace(const std::vector<void*>& frames, backtrace_style style);
+
+}  // namespace runner::capture

@@ -1,0 +1,68 @@
+#include "capture/failure_text.hpp"
+
+#include <atomic>
+#include <cstdio>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "capture/backtrace.hpp"
+#include "capture/sink.hpp"
+
+namespace runner::capture {
+namespace {
+
+thread_local std::string current_name;
+
+// The failure-note flag: the first failure text of the process carries the note.
+std::atomic<bool> first_failure_note_due{true};
+
+}  // namespace
+
+std::string thread_name() { return current_name.empty() ? "<unnamed>" : current_name; }
+
+void set_thread_name(const std::string& name) {
+    current_name = name;
+#if defined(__linux__)
+    // The kernel keeps at most 15 bytes; the full name lives in current_name.
+    const std::string shortened = name.substr(0, 15);
+    pthread_setname_np(pthread_self(), shortened.c_str());
+#endif
+}
+
+std::uint64_t os_thread_id() {
+#if defined(__linux__)
+    return static_cast<std::uint64_t>(::syscall(SYS_gettid));
+#else
+    return reinterpret_cast<std::uint64_t>(pthread_self());
+#endif
+}
+
+std::string failure_text(const failure& what) {
+    std::string text = "\nthread '" + thread_name() + "' (" + std::to_string(os_thread_id()) +
+                       ") panicked at " + what.position + ":\n" + what.message + "\n";
+    const backtrace_style style = backtrace_setting();
+    if (style == backtrace_style::off) {
+        if (first_failure_note_due.exchange(false)) {
+            text +=
+                "note: run with `RUNNER_BACKTRACE=1` environment variable to display a "
+                "backtrace\n";
+        }
+    } else {
+        text += render_backtrace(what.frames, style);
+    }
+    return text;
+}
+
+std::mutex& failure_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void write_failure(const failure& what) {
+    std::lock_guard guard(failure_lock());
+    write(stream::err, failure_text(what));
+}
+
+}  // namespace runner::capture

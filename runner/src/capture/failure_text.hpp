@@ -1,0 +1,45 @@
+// The failure text a thread leaves when it fails:
+//
+//   <empty line>
+//   thread '<name>' (<os thread id>) panicked at <file>:<line>:<column>:
+//   <message>
+//   note: run with `RUNNER_BACKTRACE=1` environment variable to display a backtrace
+//
+// The note stands in the first failure text of the process only, and only while
+// backtraces are off; with backtraces on a backtrace follows every text instead.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runner::capture {
+
+// The calling thread's name as failure texts show it: the name the runner gave
+// it, else "<unnamed>".
+std::string thread_name();
+// Names the calling thread (also for debuggers, as far as the system allows).
+void set_thread_name(const std::string& name);
+// The operating system's identifier of the calling thread.
+std::uint64_t os_thread_id();
+
+struct failure {
+    std::string position;  // "file:line:column"
+    std::string message;
+    std::vector<void*> frames;  // empty unless backtraces are on
+};
+
+// Assembles the calling thread's failure text. Takes the first-failure note
+// when it is still due (a process-wide flag, cleared by the first taker).
+std::string failure_text(const failure& what);
+
+// Writes the calling thread's failure text, in one piece and under a
+// process-wide lock, to its capture target or else to standard error.
+void write_failure(const failure& what);
+
+// The process-wide lock under which failure texts are written.
+std::mutex& failure_lock();
+
+}  // namespace runner::capture

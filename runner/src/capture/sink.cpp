@@ -1,0 +1,82 @@
+#include "capture/sink.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <streambuf>
+
+#include "runner/print.hpp"
+#include "runner/thread.hpp"
+
+namespace runner::capture {
+namespace {
+
+thread_local std::shared_ptr<buffer> current_target;
+
+// Unbuffered: every character or block goes straight to the thread's target or
+// to the console stream the hook replaced, so concurrent writers never share a
+// put area.
+class routing_buf final : public std::streambuf {
+public:
+    routing_buf(std::streambuf* console) : console_(console) {}
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (const auto& target = current_target) {
+            target->append(std::string_view(s, static_cast<std::size_t>(n)));
+            return n;
+        }
+        return console_->sputn(s, n);
+    }
+    int sync() override { return current_target ? 0 : console_->pubsync(); }
+
+private:
+    std::streambuf* console_;
+};
+
+}  // namespace
+
+std::shared_ptr<buffer> thread_target() { return current_target; }
+void set_thread_target(std::shared_ptr<buffer> target) { current_target = std::move(target); }
+
+void install_stream_hook() {
+    static const bool installed = [] {
+        // Leaked on purpose: std::cout and std::cerr use them until the very end.
+        static routing_buf* out = new routing_buf(std::cout.rdbuf());
+        static routing_buf* err = new routing_buf(std::cerr.rdbuf());
+        std::cout.rdbuf(out);
+        std::cerr.rdbuf(err);
+        return true;
+    }();
+    (void)installed;
+}
+
+void write(stream which, std::string_view bytes) {
+    if (const auto& target = current_target) {
+        target->append(bytes);
+        return;
+    }
+    std::FILE* console = which == stream::out ? stdout : stderr;
+    std::fwrite(bytes.data(), 1, bytes.size(), console);
+    std::fflush(console);
+}
+
+}  // namespace runner::capture
+
+namespace runner {
+
+void print(std::string_view text) { capture::write(capture::stream::out, text); }
+void eprint(std::string_view text) { capture::write(capture::stream::err, text); }
+
+namespace detail {
+std::shared_ptr<void> current_capture() { return capture::thread_target(); }
+void adopt_capture(std::shared_ptr<void> target) {
+    capture::set_thread_target(std::static_pointer_cast<capture::buffer>(std::move(target)));
+}
+}  // namespace detail
+
+}  // namespace runner

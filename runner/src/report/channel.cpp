@@ -1,0 +1,21 @@
+#include "report/channel.hpp"
+
+namespace runner::report {
+
+void channel::write_plain(std::string_view text) {
+    out_.write(text);
+    out_.flush();
+}
+
+void channel::write_pretty(std::string_view word, unsigned colour) {
+    if (colour_ && term_ != nullptr) {
+        term_->set_foreground(colour);
+        out_.write(word);
+        term_->reset();
+    } else {
+        out_.write(word);
+    }
+    out_.flush();
+}
+
+}  // namespace runner::report

@@ -1,0 +1,32 @@
+// The output channel of the human-readable forms: plain text, and single words
+// coloured through a terminal when the colour flag is on.
+#pragma once
+
+#include <string_view>
+
+#include "report/output.hpp"
+#include "terminal/terminal.hpp"
+
+namespace runner::report {
+
+class channel {
+public:
+    // `term` may be null (no terminal could be set up): then nothing is coloured.
+    channel(output_stream& out, terminal::terminal* term, bool colour)
+        : out_(out), term_(term), colour_(colour) {}
+
+    // Writes the text and flushes.
+    void write_plain(std::string_view text);
+    // Writes the word in the colour (only with a terminal and the flag on) and flushes.
+    void write_pretty(std::string_view word, unsigned colour);
+
+    bool colour() const { return colour_ && term_ != nullptr; }
+    output_stream& stream() { return out_; }
+
+private:
+    output_stream& out_;
+    terminal::terminal* term_;
+    bool colour_;
+};
+
+}  // namespace runner::report

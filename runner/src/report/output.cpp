@@ -1,0 +1,30 @@
+#include "report/output.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace runner::report {
+
+std::string describe(const std::error_code& error) {
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+namespace {
+[[noreturn]] void raise_stdout_error() {
+    const int code = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+    throw io_error(std::error_code(code, std::generic_category()), "standard output");
+}
+}  // namespace
+
+void stdout_stream::write(std::string_view bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) raise_stdout_error();
+}
+
+void stdout_stream::flush() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) raise_stdout_error();
+}
+
+}  // namespace runner::report

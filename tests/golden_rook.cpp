@@ -1,0 +1,3 @@
+#include "runner/runner.hpp"
+
+runner::test_registry golden_registry() { return {}; }
