@@ -1,0 +1,147 @@
+#include "execution/run_loop.hpp"
+
+#include <cerrno>
+#include <deque>
+#include <memory>
+
+#include "capture/failure_text.hpp"
+#include "execution/completion.hpp"
+#include "execution/test_thread.hpp"
+#include "execution/totals.hpp"
+#include "report/output.hpp"
+
+namespace runner::execution {
+namespace {
+
+class loop {
+public:
+    loop(const run_plan& plan, report::report& form, const outcome_logger& log,
+         report::run_totals& totals)
+        : plan_(plan), form_(form), log_(log), totals_(totals), threads_(plan.tests.size()) {}
+
+    void serial() {
+        for (std::size_t i = 0; i < plan_.tests.size(); ++i) {
+            form_.test_start(plan_.tests[i].desc);
+            start(i);
+            if (finish(channel_.receive())) return;
+        }
+    }
+
+    void parallel() {
+        struct deadline {
+            std::size_t test;
+            std::chrono::steady_clock::time_point at;
+        };
+        std::deque<deadline> deadlines;
+        std::vector<bool> running(plan_.tests.size(), false);
+        std::size_t next = 0;
+        std::size_t pending = 0;
+        while (next < plan_.tests.size() || pending > 0) {
+            while (pending < plan_.threads && next < plan_.tests.size()) {
+                const std::size_t i = next++;
+                const auto at = std::chrono::steady_clock::now() + long_running_after;
+                form_.test_start(plan_.tests[i].desc);
+                running[i] = true;
+                ++pending;
+                deadlines.push_back({i, at});
+                start(i);
+            }
+            std::optional<completion_record> record;
+            while (!record) {
+                if (deadlines.empty()) {
+                    record = channel_.receive();
+                    break;
+                }
+                record = channel_.receive_until(deadlines.front().at);
+                const auto now = std::chrono::steady_clock::now();
+                while (!deadlines.empty() && deadlines.front().at <= now) {
+                    const std::size_t late = deadlines.front().test;
+                    deadlines.pop_front();
+                    if (running[late]) form_.long_running(plan_.tests[late].desc);
+                }
+            }
+            running[record->test] = false;
+            --pending;
+            if (finish(std::move(*record))) return;
+        }
+    }
+
+    // Tests still running when the loop stops early are left to the process's end.
+    void abandon() {
+        for (auto& t : threads_) {
+            if (t) t->detach();
+        }
+    }
+
+private:
+    void start(std::size_t i) {
+        const test_entry& entry = plan_.tests[i];
+        if (!plan_.run_tests || entry.desc.ignore) {
+            channel_.send({i, {report::outcome_kind::ignored, {}}, std::nullopt, {}});
+            return;
+        }
+        const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_};
+        std::error_code error;
+        threads_[i] = test_thread::start(job, error);
+        if (threads_[i]) return;
+        if (error == std::errc::resource_unavailable_try_again) {
+            // A temporary shortage of threads: the runner's own thread runs the test.
+            const std::string runner_name = capture::thread_name();
+            run_test(job);
+            capture::set_thread_name(runner_name);
+            return;
+        }
+        throw spawn_failure("failed to spawn thread to run test: " + report::describe(error));
+    }
+
+    // Reports one completed test. True when the run must stop (fail-fast).
+    bool finish(completion_record record) {
+        const test_description& test = plan_.tests[record.test].desc;
+        if (auto& thread = threads_[record.test]) {
+            if (thread->join() && record.result.kind == report::outcome_kind::passed) {
+                record.result = {report::outcome_kind::failed_with_message,
+                                 "panicked after reporting success"};
+            }
+            thread.reset();
+        }
+        log_(test, record.result, record.duration);
+        form_.test_outcome(test, record.result, record.duration, record.output, totals_);
+        const bool failed = record.result.kind == report::outcome_kind::failed ||
+                            record.result.kind == report::outcome_kind::failed_with_message ||
+                            record.result.kind == report::outcome_kind::time_limit_exceeded;
+        record_outcome(totals_, test, record.result, std::move(record.output));
+        return failed && plan_.fail_fast;
+    }
+
+    const run_plan& plan_;
+    report::report& form_;
+    const outcome_logger& log_;
+    report::run_totals& totals_;
+    completion_channel channel_;
+    std::vector<std::optional<test_thread>> threads_;
+};
+
+}  // namespace
+
+void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
+               report::run_totals& totals) {
+    // The loop's channel must outlive abandoned test threads: it is released only
+    // when the run finished normally.
+    auto state = std::make_unique<loop>(plan, form, log, totals);
+    try {
+        if (plan.threads <= 1) {
+            state->serial();
+        } else {
+            state->parallel();
+        }
+    } catch (...) {
+        state->abandon();
+        state.release();  // abandoned threads still use it; the process ends soon
+        throw;
+    }
+    // After a fail-fast stop some tests may still be running; they are abandoned.
+    state->abandon();
+    if (plan.fail_fast) state.release();
+}
+
+}  // namespace runner::execution

@@ -1,0 +1,50 @@
+// The run loop: dispatches the selected tests, serially or on up to T threads at
+// once, receives their completion records and hands every event to the report.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/run_settings.hpp"
+#include "report/report.hpp"
+#include "runner/test.hpp"
+
+namespace runner::execution {
+
+struct run_plan {
+    std::vector<test_entry> tests;  // in dispatch order
+    std::size_t threads = 1;
+    bool run_tests = true;  // false: every test is reported ignored without running
+    bool capture = true;
+    bool fail_fast = false;
+    std::optional<cli::time_options> time;
+};
+
+// Writes the log file's line for an outcome; called before the report sees it.
+using outcome_logger = std::function<void(const test_description&, const report::outcome&,
+                                          std::optional<std::chrono::nanoseconds>)>;
+
+// A test thread could not be started for a reason other than a temporary shortage.
+class spawn_failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs the plan. Outcomes reach `form` in the order the tests complete and are
+// added to `totals`. Throws report::io_error when the report or the log file
+// cannot be written, spawn_failure when a thread cannot be started; in both cases,
+// and after a fail-fast stop, tests still running are abandoned (the caller ends
+// the process). The plan must outlive every test thread: keep it until the
+// process ends when the loop did not finish normally.
+void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
+               report::run_totals& totals);
+
+// The long-running notice comes this long after a test's dispatch.
+inline constexpr std::chrono::seconds long_running_after{60};
+
+}  // namespace runner::execution

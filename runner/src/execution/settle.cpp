@@ -1,0 +1,71 @@
+#include "execution/settle.hpp"
+
+namespace runner::execution {
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string did_not_fail(const test_description& test) {
+    std::string message = "test did not panic as expected";
+    if (!test.source_path.empty()) {
+        message += " at " + test.source_path + ":" + std::to_string(test.start_line) + ":" +
+                   std::to_string(test.start_col);
+    }
+    return message;
+}
+
+report::outcome failed_with(std::string message) {
+    return {report::outcome_kind::failed_with_message, std::move(message)};
+}
+
+}  // namespace
+
+report::outcome settle(const test_description& test, const test_ending& ending,
+                       std::optional<std::chrono::nanoseconds> duration,
+                       const std::optional<cli::time_options>& time) {
+    using kind = expected_failure::kind;
+    report::outcome result{report::outcome_kind::passed, {}};
+    switch (test.expected.what) {
+        case kind::none:
+            if (ending.failed) result = {report::outcome_kind::failed, {}};
+            break;
+        case kind::any:
+            if (!ending.failed) result = failed_with(did_not_fail(test));
+            break;
+        case kind::with_message: {
+            const std::string& expected = test.expected.message;
+            if (!ending.failed) {
+                result = failed_with(did_not_fail(test));
+            } else if (!ending.message) {
+                result = failed_with("expected panic with string value,\n found non-string value: " +
+                                     std::string("`<no message>`") +
+                                     "\n     expected substring: " + quoted(expected));
+            } else if (ending.message->find(expected) == std::string::npos) {
+                result = failed_with("panic did not contain expected string\n      panic message: " +
+                                     quoted(*ending.message) +
+                                     "\n expected substring: " + quoted(expected));
+            }
+            break;
+        }
+    }
+    if (result.kind == report::outcome_kind::passed && time && time->error_on_excess && duration &&
+        *duration >= time->threshold_for(test.kind).critical) {
+        result = {report::outcome_kind::time_limit_exceeded, {}};
+    }
+    return result;
+}
+
+}  // namespace runner::execution

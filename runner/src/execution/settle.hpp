@@ -1,0 +1,25 @@
+// Settling a test's outcome from how its function ended.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "cli/run_settings.hpp"
+#include "report/report.hpp"
+#include "runner/test.hpp"
+
+namespace runner::execution {
+
+// How the test function ended: normally, or by a failure with or without a text.
+struct test_ending {
+    bool failed = false;
+    std::optional<std::string> message;  // the failure's text, when it carried one
+};
+
+// Applies the test's expected failure and, with --ensure-time, its critical time.
+report::outcome settle(const test_description& test, const test_ending& ending,
+                       std::optional<std::chrono::nanoseconds> duration,
+                       const std::optional<cli::time_options>& time);
+
+}  // namespace runner::execution

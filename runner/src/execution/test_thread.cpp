@@ -1,0 +1,155 @@
+#include "execution/test_thread.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include <pthread.h>
+
+#include "capture/failure_text.hpp"
+#include "capture/sink.hpp"
+#include "execution/settle.hpp"
+#include "runner/check.hpp"
+
+namespace runner::execution {
+namespace {
+
+std::string position_of(const source_position& where) {
+    return std::string(where.file) + ":" + std::to_string(where.line) + ":" +
+           std::to_string(where.column);
+}
+
+// Failures that do not come from a check carry the test's own position.
+std::string position_of(const test_description& test) {
+    return test.source_path + ":" + std::to_string(test.start_line) + ":" +
+           std::to_string(test.start_col);
+}
+
+// Calls the test function and writes the failure text when it fails.
+test_ending call_test(const test_entry& entry) {
+    try {
+        if (test_result result = entry.run()) {
+            capture::write_failure({position_of(entry.desc), *result, {}});
+            return {true, std::move(*result)};
+        }
+        return {false, std::nullopt};
+    } catch (const test_failure& failure) {
+        capture::write_failure({position_of(failure.where()), failure.message(), failure.frames()});
+        return {true, failure.message()};
+    } catch (const std::exception& error) {
+        capture::write_failure({position_of(entry.desc), error.what(), {}});
+        return {true, std::string(error.what())};
+    } catch (...) {
+        capture::write_failure({position_of(entry.desc), "test ended by a non-standard exception", {}});
+        return {true, std::nullopt};
+    }
+}
+
+}  // namespace
+
+void run_test(const test_job& job) {
+    const test_entry& entry = *job.entry;
+    capture::set_thread_name(entry.desc.name);
+    auto target = job.capture ? std::make_shared<capture::buffer>() : nullptr;
+    const bool timed = job.time->has_value();
+    test_ending ending;
+    std::optional<std::chrono::nanoseconds> duration;
+    {
+        capture::scoped_target scope(target);
+        const auto start = std::chrono::steady_clock::now();
+        ending = call_test(entry);
+        if (timed) duration = std::chrono::steady_clock::now() - start;
+    }
+    completion_record record{job.index, settle(entry.desc, ending, duration, *job.time), duration,
+                             target ? target->contents() : std::string()};
+    job.channel->send(std::move(record));
+}
+
+std::size_t test_stack_size() {
+    static const std::size_t size = [] {
+        constexpr std::size_t fallback = 2 * 1024 * 1024;
+        const char* value = std::getenv("RUNNER_MIN_STACK");
+        if (value == nullptr || *value == '\0') return fallback;
+        std::size_t bytes = 0;
+        for (const char* p = value; *p != '\0'; ++p) {
+            if (*p < '0' || *p > '9') return fallback;
+            const std::size_t digit = static_cast<std::size_t>(*p - '0');
+            if (bytes > (SIZE_MAX - digit) / 10) return fallback;
+            bytes = bytes * 10 + digit;
+        }
+        return bytes;
+    }();
+    return size;
+}
+
+struct test_thread::state {
+    test_job job;
+    pthread_t handle{};
+    bool joined = false;
+    std::atomic<bool> failed_after_record{false};
+};
+
+namespace {
+extern "C" void* test_thread_main(void* arg) {
+    auto* s = static_cast<test_thread::state*>(arg);
+    try {
+        run_test(s->job);
+    } catch (...) {
+        // run_test catches every failure of the test itself; whatever reaches
+        // here failed after the completion record was sent.
+        s->failed_after_record = true;
+    }
+    return nullptr;
+}
+}  // namespace
+
+test_thread::test_thread(std::unique_ptr<state> s) : state_(std::move(s)) {}
+test_thread::test_thread(test_thread&& other) noexcept = default;
+
+test_thread& test_thread::operator=(test_thread&& other) noexcept {
+    if (this != &other) {
+        if (state_ && !state_->joined) join();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+test_thread::~test_thread() {
+    if (state_ && !state_->joined) join();
+}
+
+std::optional<test_thread> test_thread::start(const test_job& job, std::error_code& error) {
+    auto s = std::make_unique<state>();
+    s->job = job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    std::size_t stack = test_stack_size();
+    if (stack < static_cast<std::size_t>(PTHREAD_STACK_MIN)) stack = PTHREAD_STACK_MIN;
+    pthread_attr_setstacksize(&attributes, stack);
+    const int result = pthread_create(&s->handle, &attributes, test_thread_main, s.get());
+    pthread_attr_destroy(&attributes);
+    if (result != 0) {
+        error = std::error_code(result, std::generic_category());
+        return std::nullopt;
+    }
+    return test_thread(std::move(s));
+}
+
+void test_thread::detach() {
+    if (!state_ || state_->joined) return;
+    pthread_detach(state_->handle);
+    state_->joined = true;
+    state_.release();  // the detached thread keeps using its state until the process ends
+}
+
+bool test_thread::join() {
+    if (!state_ || state_->joined) return false;
+    pthread_join(state_->handle, nullptr);
+    state_->joined = true;
+    return state_->failed_after_record;
+}
+
+}  // namespace runner::execution

@@ -1,0 +1,59 @@
+// Running one test: the body that runs on the test's thread, and the thread itself.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "cli/run_settings.hpp"
+#include "execution/completion.hpp"
+#include "runner/test.hpp"
+
+namespace runner::execution {
+
+// Everything a test's thread needs; the pointed-to objects outlive the thread
+// or the process ends first.
+struct test_job {
+    std::size_t index = 0;
+    const test_entry* entry = nullptr;
+    bool capture = true;
+    const std::optional<cli::time_options>* time = nullptr;
+    completion_channel* channel = nullptr;
+};
+
+// Runs the test on the calling thread, names the thread after it, captures its
+// output, settles its outcome and sends the completion record.
+void run_test(const test_job& job);
+
+// The stack size of test threads: RUNNER_MIN_STACK as a decimal byte count, else
+// 2 MiB. Read once per process.
+std::size_t test_stack_size();
+
+// A started test thread. Move-only; joins in its destructor.
+class test_thread {
+public:
+    // Starts run_test(job) on a new thread named after the test. Returns the
+    // system's error when the thread cannot be created.
+    static std::optional<test_thread> start(const test_job& job, std::error_code& error);
+
+    test_thread(test_thread&& other) noexcept;
+    test_thread& operator=(test_thread&& other) noexcept;
+    test_thread(const test_thread&) = delete;
+    ~test_thread();
+
+    // Waits for the thread to end. True when it ended by a failure after it had
+    // sent its completion record.
+    bool join();
+
+    // Leaves the thread running on its own; used when the run stops early.
+    void detach();
+
+    struct state;  // shared with the thread's entry function
+
+private:
+    explicit test_thread(std::unique_ptr<state> s);
+    std::unique_ptr<state> state_;
+};
+
+}  // namespace runner::execution

@@ -1,0 +1,18 @@
+// How many tests run at once.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+#include "cli/environment.hpp"
+#include "cli/run_settings.hpp"
+
+namespace runner::execution {
+
+// --test-threads, else RUNNER_TEST_THREADS (a decimal positive integer), else the
+// logical processors, else 1. A malformed variable gives the failure message.
+std::variant<std::size_t, std::string> thread_count(const cli::run_settings& settings,
+                                                    const cli::env_lookup& env);
+
+}  // namespace runner::execution

@@ -1,0 +1,33 @@
+#include "execution/totals.hpp"
+
+namespace runner::execution {
+
+void record_outcome(report::run_totals& totals, const test_description& test,
+                    const report::outcome& result, std::string output) {
+    using report::outcome_kind;
+    switch (result.kind) {
+        case outcome_kind::passed:
+            ++totals.passed;
+            totals.passes.push_back({&test, std::move(output)});
+            break;
+        case outcome_kind::failed:
+            ++totals.failed;
+            totals.failures.push_back({&test, std::move(output)});
+            break;
+        case outcome_kind::failed_with_message:
+            ++totals.failed;
+            output += "note: " + result.message;
+            totals.failures.push_back({&test, std::move(output)});
+            break;
+        case outcome_kind::ignored:
+            ++totals.ignored;
+            totals.ignored_tests.push_back({&test, std::move(output)});
+            break;
+        case outcome_kind::time_limit_exceeded:
+            ++totals.failed;
+            totals.time_failures.push_back({&test, std::move(output)});
+            break;
+    }
+}
+
+}  // namespace runner::execution
