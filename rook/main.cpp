@@ -1,1 +1,134 @@
-int main() { return 0; }
+// rook: a small stand-in for the companion tool that the golden suite checks.
+// It keeps its state in $HOME/.claude/hollowtree (see rookery.hpp) and reports
+// each effect with a marker on standard error ("READY:id", "SENT:id", ...).
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rookery.hpp"
+
+namespace {
+
+// Exit statuses, so that a recorded status tells what happened.
+constexpr int status_done = 0;
+constexpr int status_state_error = 1;  // the state could not be read or written
+constexpr int status_usage = 2;        // unknown command, wrong arguments, bad id
+constexpr int status_no_perch = 3;     // deliver to an id that is not set up
+
+constexpr std::string_view usage_text =
+    "Usage: rook <command> [arguments]\n"
+    "\n"
+    "Commands:\n"
+    "  setup ID          set up ID (writes READY:ID)\n"
+    "  deliver ID FROM   append standard input, sent by FROM, to the inbox of ID\n"
+    "                    (writes SENT:ID; NO_PERCH:ID and status 3 when ID is not set up)\n"
+    "  stop ID           remove ID (writes STOPPED:ID, also when ID was never set up)\n"
+    "  stop --all        remove every set-up id (STOPPED:ID each, then STOPPED:all)\n"
+    "  list              print the set-up ids on standard output, one a line\n"
+    "                    (\"No rooks.\" on standard error when there are none)\n"
+    "  session-resume    mark every set-up id as resumed (RESUMED:ID each;\n"
+    "                    \"Nothing to resume.\" when there are none)\n"
+    "  cleanup-session   empty the session state: status, pulses, logs_latest\n"
+    "                    (writes CLEANED:N, N the number of entries removed)\n"
+    "  help              print this text on standard output\n"
+    "\n"
+    "State lives in $HOME/.claude/hollowtree.\n"
+    "Exit status: 0 done, 1 state not readable or writable, 2 wrong command line,\n"
+    "3 no such id for deliver.\n";
+
+void require_args(const std::vector<std::string>& args, std::size_t count) {
+    if (args.size() != count) {
+        throw rook::usage_error("'" + args[0] + "' takes " + std::to_string(count - 1) +
+                                " argument(s), got " + std::to_string(args.size() - 1));
+    }
+}
+
+int run(const std::vector<std::string>& args, const rook::rookery& state) {
+    const std::string& command = args[0];
+    if (command == "setup") {
+        require_args(args, 2);
+        state.setup(args[1]);
+        std::cerr << "READY:" << args[1] << '\n';
+        return status_done;
+    }
+    if (command == "deliver") {
+        require_args(args, 3);
+        rook::require_valid_id(args[2]);
+        if (!state.is_set_up(args[1])) {
+            std::cerr << "NO_PERCH:" << args[1] << '\n';
+            return status_no_perch;
+        }
+        const std::string message(std::istreambuf_iterator<char>(std::cin), {});
+        state.deliver(args[1], args[2], message);
+        std::cerr << "SENT:" << args[1] << '\n';
+        return status_done;
+    }
+    if (command == "stop") {
+        require_args(args, 2);
+        if (args[1] == "--all") {
+            for (const auto& id : state.ids()) {
+                state.stop(id);
+                std::cerr << "STOPPED:" << id << '\n';
+            }
+            std::cerr << "STOPPED:all\n";
+        } else {
+            state.stop(args[1]);
+            std::cerr << "STOPPED:" << args[1] << '\n';
+        }
+        return status_done;
+    }
+    if (command == "list") {
+        require_args(args, 1);
+        const auto ids = state.ids();
+        for (const auto& id : ids)
+            std::cout << id << '\n';
+        if (ids.empty())
+            std::cerr << "No rooks.\n";
+        return status_done;
+    }
+    if (command == "session-resume") {
+        require_args(args, 1);
+        const auto resumed = state.resume();
+        for (const auto& id : resumed)
+            std::cerr << "RESUMED:" << id << '\n';
+        if (resumed.empty())
+            std::cerr << "Nothing to resume.\n";
+        return status_done;
+    }
+    if (command == "cleanup-session") {
+        require_args(args, 1);
+        std::cerr << "CLEANED:" << state.cleanup_session() << '\n';
+        return status_done;
+    }
+    if (command == "help" || command == "--help") {
+        std::cout << usage_text;
+        return status_done;
+    }
+    throw rook::usage_error("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.empty())
+            throw rook::usage_error("no command given");
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || *home == '\0') {
+            std::cerr << "rook: HOME is not set\n";
+            return status_state_error;
+        }
+        return run(args, rook::rookery(home));
+    } catch (const rook::usage_error& e) {
+        std::cerr << "rook: " << e.what() << '\n' << usage_text;
+        return status_usage;
+    } catch (const std::exception& e) {
+        std::cerr << "rook: " << e.what() << '\n';
+        return status_state_error;
+    }
+}

@@ -1,0 +1,56 @@
+// The stand-in tool's state: the hollowtree directory under $HOME/.claude and
+// the set-up ids (perches) in its rookery.
+//
+// Layout under $HOME/.claude/hollowtree:
+//   rookery/<id>/ready    exists while <id> is set up (holds "ready\n")
+//   rookery/<id>/inbox    delivered messages, each "from <sender>\n" + the message
+//   status/<id>           written by session-resume ("resumed\n")
+//   pulses/, logs_latest/ transient session state, emptied by cleanup-session
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rook {
+
+// A command line that breaks the tool's rules: exit status 2 with the usage text.
+class usage_error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An id names one entry directly inside the rookery, so it must be a single,
+// ordinary path component.
+bool valid_id(std::string_view id);
+// Throws usage_error naming `id` when it is not valid.
+void require_valid_id(std::string_view id);
+
+class rookery {
+  public:
+    // The state under `home`/.claude/hollowtree; nothing is created yet.
+    explicit rookery(const std::filesystem::path& home);
+
+    // Creates the perch of `id` with its ready entry; an existing perch is kept.
+    void setup(const std::string& id) const;
+    // True when `id` is set up (its ready entry exists).
+    bool is_set_up(const std::string& id) const;
+    // Appends `message` from `from` to the inbox of `id`, which must be set up.
+    void deliver(const std::string& id, const std::string& from, std::string_view message) const;
+    // Removes the perch of `id`; true when there was one.
+    bool stop(const std::string& id) const;
+    // The set-up ids in ascending byte order.
+    std::vector<std::string> ids() const;
+    // Marks every set-up id as resumed in status/; returns the ids.
+    std::vector<std::string> resume() const;
+    // Empties status/, pulses/ and logs_latest/; returns how many entries went.
+    std::size_t cleanup_session() const;
+
+  private:
+    std::filesystem::path perch(const std::string& id) const;
+    std::filesystem::path hollowtree_;
+};
+
+}  // namespace rook
