@@ -1,0 +1,143 @@
+#include "cli/help.hpp"
+
+#include <string_view>
+
+#include "cli/options.hpp"
+
+namespace runner::cli {
+
+namespace {
+
+constexpr std::size_t left_width = 24;
+constexpr std::size_t description_width = 54;
+
+constexpr std::string_view notes =
+    R"(The FILTER string is tested against the name of all tests, and only those
+tests whose names contain the filter are run. Multiple filter strings may
+be passed, which will run all tests matching any of the filters.
+
+By default, all tests are run in parallel. This can be altered with the
+--test-threads flag when running tests (set it to 1).
+
+By default, the tests are run in alphabetical order. Use --shuffle to run
+the tests in random order. Pass the generated "shuffle seed" to
+--shuffle-seed to run the tests in the same order again. Note that
+--shuffle and --shuffle-seed do not affect whether the tests are run in
+parallel.
+
+All tests have their standard output and standard error captured by default.
+This can be overridden with the --no-capture flag to a value other than "0".
+Logging is not captured by default.
+)";
+
+constexpr std::string_view test_attributes = R"(Test Attributes:
+
+    runner::test_entry   - A test: a function without arguments, registered in a
+                           runner::test_registry with its runner::test_description
+    benchmarks           - This runner registers none: --bench runs no benchmark
+                           and reports every test as ignored
+    expected_failure     - In the test_description: `any` makes a test pass only
+                           when it fails; `with_message` also requires the failure
+                           message to contain the given text
+    ignore = true        - In the test_description: the test is skipped in normal
+                           runs; run it with --ignored or --include-ignored
+)";
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Characters as the reader sees them: UTF-8 continuation bytes take no column.
+std::size_t width_of(std::string_view text) {
+    std::size_t width = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++width;
+    }
+    return width;
+}
+
+std::string left_part(const option_spec& spec) {
+    std::string left = "    ";
+    if (spec.short_name.empty()) {
+        left += "    ";
+    } else {
+        left += "-" + std::string(spec.short_name) + (spec.long_name.empty() ? " " : ", ");
+    }
+    if (!spec.long_name.empty())
+        left += "--" + std::string(spec.long_name) + " ";
+    left += spec.hint;
+    return left;
+}
+
+}  // namespace
+
+std::vector<std::string> pack_description(std::string_view description, std::size_t width) {
+    std::vector<std::string> rows;
+    std::string_view text = trim(description);
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::string row;
+        while (true) {
+            while (!line.empty() && is_blank(line.front()))
+                line.remove_prefix(1);
+            if (line.empty())
+                break;
+            std::size_t length = 0;
+            while (length < line.size() && !is_blank(line[length]))
+                ++length;
+            const std::string_view word = line.substr(0, length);
+            line.remove_prefix(length);
+            const std::size_t separator = row.empty() ? 0 : 1;
+            if (width_of(row) + separator + width_of(word) <= width) {
+                if (separator != 0)
+                    row += ' ';
+                row += word;
+                continue;
+            }
+            if (!row.empty())
+                rows.push_back(std::move(row));
+            row = std::string(word);
+        }
+        if (!row.empty())
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string help_screen(const std::vector<std::string>& args) {
+    std::string screen = "Usage: " + (args.empty() ? std::string("...") : args.front()) +
+                         " [OPTIONS] [FILTERS...]\n\nOptions:\n";
+    const std::string continuation = "\n" + std::string(left_width, ' ');
+    for (const auto& spec : option_table()) {
+        if (spec.hidden)
+            continue;
+        std::string entry = left_part(spec);
+        const std::size_t used = width_of(entry);
+        entry += used < left_width ? std::string(left_width - used, ' ') : continuation;
+        const auto rows = pack_description(spec.description, description_width);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i != 0)
+                entry += continuation;
+            entry += rows[i];
+        }
+        screen += entry + "\n";
+    }
+    screen += "\n\n";
+    screen += notes;
+    screen += "\n";
+    screen += test_attributes;
+    return screen;
+}
+
+}  // namespace runner::cli

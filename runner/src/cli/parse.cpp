@@ -1,0 +1,183 @@
+#include "cli/parse.hpp"
+
+#include <optional>
+#include <string>
+
+#include "cli/number.hpp"
+#include "cli/options.hpp"
+#include "cli/scan.hpp"
+#include "cli/time_thresholds.hpp"
+
+namespace runner::cli {
+
+namespace {
+
+std::string experimental_only(std::string_view what, std::string_view kind) {
+    return "The \"" + std::string(what) + "\" " + std::string(kind) +
+           " is only accepted with -X experimental while RUNNER_EXPERIMENTAL is set";
+}
+
+// A present experimental flag without the experimental options enabled.
+std::optional<usage_error> refused_flag(const scanned_arguments& scanned, option_id id,
+                                        bool experimental) {
+    if (experimental || !scanned.present(id))
+        return std::nullopt;
+    return usage_error{experimental_only(spec_of(id).long_name, "flag")};
+}
+
+// A variable that switches something on unless it is exactly "0"; unset is off.
+bool switched_on(const env_lookup& env, std::string_view variable) {
+    const auto value = env(std::string(variable));
+    return value && *value != "0";
+}
+
+// The unstable-options gate of -X: nothing when the option is absent.
+std::variant<bool, usage_error> experimental_options(const scanned_arguments& scanned,
+                                                     const env_lookup& env) {
+    const auto value = scanned.value(option_id::experimental);
+    if (!value)
+        return false;
+    if (!env(std::string(experimental_switch))) {
+        return usage_error{
+            "the option `-X` is only accepted while the RUNNER_EXPERIMENTAL "
+            "environment variable is set"};
+    }
+    if (*value != experimental_value) {
+        return usage_error{"unrecognized value '" + *value +
+                           "' for the option `-X`: the only accepted value is `experimental`"};
+    }
+    return true;
+}
+
+}  // namespace
+
+parse_result parse(const std::vector<std::string>& args, const env_lookup& env) {
+    auto scan_outcome = scan(args);
+    if (auto* error = std::get_if<scan_error>(&scan_outcome))
+        return usage_error{error->message};
+    const auto& scanned = std::get<scanned_arguments>(scan_outcome);
+    if (auto error = repetition_problem(scanned))
+        return usage_error{error->message};
+
+    if (scanned.present(option_id::help))
+        return show_help{};
+
+    const auto gate = experimental_options(scanned, env);
+    if (auto* error = std::get_if<usage_error>(&gate))
+        return *error;
+    const bool experimental = std::get<bool>(gate);
+
+    for (const auto id : {option_id::force_run_in_process, option_id::exclude_should_panic,
+                          option_id::fail_fast, option_id::report_time, option_id::ensure_time}) {
+        if (auto error = refused_flag(scanned, id, experimental))
+            return *error;
+    }
+
+    run_settings settings;
+    settings.force_run_in_process = scanned.present(option_id::force_run_in_process);
+    settings.exclude_should_panic = scanned.present(option_id::exclude_should_panic);
+    settings.fail_fast = scanned.present(option_id::fail_fast);
+
+    const bool ensure_time = scanned.present(option_id::ensure_time);
+    if (ensure_time || scanned.present(option_id::report_time)) {
+        auto read = read_time_options(env, ensure_time);
+        if (auto* failure = std::get_if<setting_failure>(&read))
+            return std::move(*failure);
+        settings.time = std::get<time_options>(read);
+    }
+
+    if (auto error = refused_flag(scanned, option_id::shuffle, experimental))
+        return *error;
+    settings.shuffle = scanned.present(option_id::shuffle);
+    if (!settings.shuffle && experimental)
+        settings.shuffle = switched_on(env, shuffle_variable);
+
+    if (const auto seed = scanned.value(option_id::shuffle_seed)) {
+        if (!experimental)
+            return usage_error{experimental_only("shuffle-seed", "option")};
+        const auto parsed = parse_u64(*seed);
+        if (const auto* error = std::get_if<number_error>(&parsed)) {
+            return usage_error{"argument for --shuffle-seed must be a number (error: " +
+                               std::string(describe(*error)) + ")"};
+        }
+        settings.shuffle_seed = std::get<std::uint64_t>(parsed);
+    } else if (experimental) {
+        if (const auto value = env(std::string(shuffle_seed_variable))) {
+            const auto parsed = parse_u64(*value);
+            if (std::holds_alternative<number_error>(parsed)) {
+                return setting_failure{std::string(shuffle_seed_variable) + " is `" + *value +
+                                       "`, should be a number."};
+            }
+            settings.shuffle_seed = std::get<std::uint64_t>(parsed);
+        }
+    }
+
+    const bool include_ignored = scanned.present(option_id::include_ignored);
+    const bool quiet = scanned.present(option_id::quiet);
+    settings.exact = scanned.present(option_id::exact);
+    settings.list = scanned.present(option_id::list);
+    settings.skip = scanned.values(option_id::skip);
+    settings.run_benchmarks = scanned.present(option_id::bench);
+    settings.run_tests = !settings.run_benchmarks || scanned.present(option_id::test);
+    settings.logfile = scanned.value(option_id::logfile);
+
+    const bool only_ignored = scanned.present(option_id::ignored);
+    if (include_ignored && only_ignored) {
+        return usage_error{"the options --include-ignored and --ignored are mutually exclusive"};
+    }
+    settings.ignored = include_ignored ? ignored_selection::include
+                       : only_ignored  ? ignored_selection::only
+                                       : ignored_selection::normal;
+
+    settings.filters = scanned.free;
+    settings.no_capture =
+        scanned.present(option_id::no_capture) || scanned.present(option_id::nocapture);
+    if (!settings.no_capture)
+        settings.no_capture = switched_on(env, nocapture_variable);
+
+    if (const auto threads = scanned.value(option_id::test_threads)) {
+        const auto parsed = parse_u64(*threads);
+        if (const auto* error = std::get_if<number_error>(&parsed)) {
+            return usage_error{"argument for --test-threads must be a number > 0 (error: " +
+                               std::string(describe(*error)) + ")"};
+        }
+        if (std::get<std::uint64_t>(parsed) == 0) {
+            return usage_error{"argument for --test-threads must not be 0"};
+        }
+        settings.test_threads = std::get<std::uint64_t>(parsed);
+    }
+
+    if (const auto colour = scanned.value(option_id::color)) {
+        if (*colour == "auto") {
+            settings.colour = colour_choice::automatic;
+        } else if (*colour == "always") {
+            settings.colour = colour_choice::always;
+        } else if (*colour == "never") {
+            settings.colour = colour_choice::never;
+        } else {
+            return usage_error{"argument for --color must be auto, always, or never (was " +
+                               *colour + ")"};
+        }
+    }
+
+    const auto format = scanned.value(option_id::format);
+    if (!format) {
+        settings.format = quiet ? output_format::terse : output_format::pretty;
+    } else if (*format == "pretty") {
+        settings.format = output_format::pretty;
+    } else if (*format == "terse") {
+        settings.format = output_format::terse;
+    } else if (*format == "json" || *format == "junit") {
+        if (!experimental)
+            return usage_error{experimental_only(*format, "format")};
+        settings.format = *format == "json" ? output_format::json : output_format::junit;
+    } else {
+        return usage_error{"argument for --format must be pretty, terse, json or junit (was " +
+                           *format + ")"};
+    }
+
+    settings.show_output = scanned.present(option_id::show_output);
+    return settings;
+}
+
+}  // namespace runner::cli

@@ -1,0 +1,139 @@
+#include "cli/scan.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace runner::cli {
+
+namespace {
+
+const option_spec* find_short(std::string_view letter) {
+    for (const auto& spec : option_table()) {
+        if (!spec.short_name.empty() && spec.short_name == letter)
+            return &spec;
+    }
+    return nullptr;
+}
+
+const option_spec* find_long(std::string_view name) {
+    for (const auto& spec : option_table()) {
+        if (!spec.long_name.empty() && spec.long_name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+// Bytes in the UTF-8 sequence that starts with `lead`; a stray byte counts alone.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF7)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+bool is_one_character(std::string_view text) {
+    return !text.empty() && sequence_length(static_cast<unsigned char>(text[0])) == text.size();
+}
+
+scan_error unrecognized(std::string_view name) {
+    return {"Unrecognized option: '" + std::string(name) + "'"};
+}
+
+// One option occurrence: its row and its name as written, for messages.
+struct written_option {
+    const option_spec* spec;
+    std::string_view name;
+};
+
+}  // namespace
+
+std::vector<std::string> scanned_arguments::values(option_id id) const {
+    std::vector<std::string> result;
+    for (const auto& value : occurrences(id)) {
+        if (value)
+            result.push_back(*value);
+    }
+    return result;
+}
+
+std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>& args) {
+    scanned_arguments scanned;
+    std::size_t next = 1;
+    while (next < args.size()) {
+        const std::string_view argument = args[next++];
+        if (argument.size() <= 1 || argument.front() != '-') {
+            scanned.free.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            scanned.free.insert(scanned.free.end(), args.begin() + static_cast<long>(next),
+                                args.end());
+            break;
+        }
+
+        std::vector<written_option> options;
+        std::optional<std::string_view> inline_value;
+        if (argument.starts_with("--")) {
+            std::string_view name = argument.substr(2);
+            if (const auto equals = name.find('='); equals != std::string_view::npos) {
+                inline_value = name.substr(equals + 1);
+                name = name.substr(0, equals);
+            }
+            // A one-character long name is the short option with that letter.
+            const option_spec* spec = is_one_character(name) ? find_short(name) : find_long(name);
+            if (spec == nullptr)
+                return unrecognized(name);
+            options.push_back({spec, name});
+        } else {
+            std::string_view rest = argument.substr(1);
+            while (!rest.empty()) {
+                const std::string_view letter = rest.substr(
+                    0, std::min(rest.size(), sequence_length(static_cast<unsigned char>(rest[0]))));
+                rest.remove_prefix(letter.size());
+                const option_spec* spec = find_short(letter);
+                if (spec == nullptr)
+                    return unrecognized(letter);
+                options.push_back({spec, letter});
+                // The rest of the group is the value of a letter that takes one.
+                if (spec->takes_value() && !rest.empty()) {
+                    inline_value = rest;
+                    break;
+                }
+            }
+        }
+
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            const auto& [spec, name] = options[i];
+            auto& occurrences = scanned.given[static_cast<std::size_t>(spec->id)];
+            const bool last = i + 1 == options.size();
+            if (!spec->takes_value()) {
+                if (last && inline_value) {
+                    return scan_error{"Option '" + std::string(name) +
+                                      "' does not take an argument"};
+                }
+                occurrences.emplace_back();
+            } else if (last && inline_value) {
+                occurrences.emplace_back(std::string(*inline_value));
+            } else if (next < args.size()) {
+                occurrences.emplace_back(args[next++]);
+            } else {
+                return scan_error{"Argument to option '" + std::string(name) + "' missing"};
+            }
+        }
+    }
+    return scanned;
+}
+
+std::optional<scan_error> repetition_problem(const scanned_arguments& scanned) {
+    for (const auto& spec : option_table()) {
+        if (!spec.repeatable && scanned.occurrences(spec.id).size() > 1) {
+            return scan_error{"Option '" + std::string(spec.name()) + "' given more than once"};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace runner::cli
