@@ -14,7 +14,8 @@ std::string render(const bytes& value) {
     std::string out = "[";
     bool first = true;
     for (const std::uint8_t b : value) {
-        if (!first) out += ", ";
+        if (!first)
+            out += ", ";
         first = false;
         out += std::to_string(b);
     }
@@ -26,12 +27,24 @@ std::string render(std::string_view value) {
     std::string out = "\"";
     for (const char c : value) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
                     char buf[8];
@@ -46,7 +59,9 @@ std::string render(std::string_view value) {
     return out;
 }
 
-std::string render(bool value) { return value ? "true" : "false"; }
+std::string render(bool value) {
+    return value ? "true" : "false";
+}
 
 void fail(std::string message, source_position where) {
     throw test_failure(std::move(message), where);

@@ -20,7 +20,9 @@ std::atomic<bool> first_failure_note_due{true};
 
 }  // namespace
 
-std::string thread_name() { return current_name.empty() ? "<unnamed>" : current_name; }
+std::string thread_name() {
+    return current_name.empty() ? "<unnamed>" : current_name;
+}
 
 void set_thread_name(const std::string& name) {
     current_name = name;

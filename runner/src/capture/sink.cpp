@@ -16,12 +16,13 @@ thread_local std::shared_ptr<buffer> current_target;
 // to the console stream the hook replaced, so concurrent writers never share a
 // put area.
 class routing_buf final : public std::streambuf {
-public:
+  public:
     routing_buf(std::streambuf* console) : console_(console) {}
 
-protected:
+  protected:
     int_type overflow(int_type ch) override {
-        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        if (traits_type::eq_int_type(ch, traits_type::eof()))
+            return traits_type::not_eof(ch);
         const char c = traits_type::to_char_type(ch);
         return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
     }
@@ -34,14 +35,18 @@ protected:
     }
     int sync() override { return current_target ? 0 : console_->pubsync(); }
 
-private:
+  private:
     std::streambuf* console_;
 };
 
 }  // namespace
 
-std::shared_ptr<buffer> thread_target() { return current_target; }
-void set_thread_target(std::shared_ptr<buffer> target) { current_target = std::move(target); }
+std::shared_ptr<buffer> thread_target() {
+    return current_target;
+}
+void set_thread_target(std::shared_ptr<buffer> target) {
+    current_target = std::move(target);
+}
 
 void install_stream_hook() {
     static const bool installed = [] {
@@ -69,11 +74,17 @@ void write(stream which, std::string_view bytes) {
 
 namespace runner {
 
-void print(std::string_view text) { capture::write(capture::stream::out, text); }
-void eprint(std::string_view text) { capture::write(capture::stream::err, text); }
+void print(std::string_view text) {
+    capture::write(capture::stream::out, text);
+}
+void eprint(std::string_view text) {
+    capture::write(capture::stream::err, text);
+}
 
 namespace detail {
-std::shared_ptr<void> current_capture() { return capture::thread_target(); }
+std::shared_ptr<void> current_capture() {
+    return capture::thread_target();
+}
 void adopt_capture(std::shared_ptr<void> target) {
     capture::set_thread_target(std::static_pointer_cast<capture::buffer>(std::move(target)));
 }

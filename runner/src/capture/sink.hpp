@@ -13,7 +13,7 @@ namespace runner::capture {
 // A test's captured output, written by the test's threads, read by the runner
 // after the test has completed.
 class buffer {
-public:
+  public:
     void append(std::string_view bytes) {
         std::lock_guard lock(mutex_);
         bytes_.append(bytes);
@@ -23,7 +23,7 @@ public:
         return bytes_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::string bytes_;
 };
@@ -34,7 +34,7 @@ void set_thread_target(std::shared_ptr<buffer> target);
 
 // Sets the calling thread's capture target for the scope of the guard.
 class scoped_target {
-public:
+  public:
     explicit scoped_target(std::shared_ptr<buffer> target) : previous_(thread_target()) {
         set_thread_target(std::move(target));
     }
@@ -42,7 +42,7 @@ public:
     scoped_target(const scoped_target&) = delete;
     scoped_target& operator=(const scoped_target&) = delete;
 
-private:
+  private:
     std::shared_ptr<buffer> previous_;
 };
 

@@ -52,8 +52,12 @@ failure describe_current_exception() {
 
 }  // namespace
 
-terminate_hook::terminate_hook() { previous_handler = std::set_terminate(on_terminate); }
+terminate_hook::terminate_hook() {
+    previous_handler = std::set_terminate(on_terminate);
+}
 
-terminate_hook::~terminate_hook() { std::set_terminate(previous_handler); }
+terminate_hook::~terminate_hook() {
+    std::set_terminate(previous_handler);
+}
 
 }  // namespace runner::capture

@@ -8,7 +8,7 @@ namespace runner::capture {
 // Places the hook in front of the current terminate handler for the guard's
 // lifetime. The terminate handler is process-wide state; one guard at a time.
 class terminate_hook {
-public:
+  public:
     terminate_hook();
     ~terminate_hook();
     terminate_hook(const terminate_hook&) = delete;

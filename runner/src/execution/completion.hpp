@@ -22,7 +22,7 @@ struct completion_record {
 };
 
 class completion_channel {
-public:
+  public:
     void send(completion_record record) {
         {
             std::lock_guard lock(mutex_);
@@ -46,7 +46,7 @@ public:
         return pop();
     }
 
-private:
+  private:
     completion_record pop() {
         completion_record record = std::move(queue_.front());
         queue_.pop_front();

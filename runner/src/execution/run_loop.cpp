@@ -14,7 +14,7 @@ namespace runner::execution {
 namespace {
 
 class loop {
-public:
+  public:
     loop(const run_plan& plan, report::report& form, const outcome_logger& log,
          report::run_totals& totals)
         : plan_(plan), form_(form), log_(log), totals_(totals), threads_(plan.tests.size()) {}
@@ -23,7 +23,8 @@ public:
         for (std::size_t i = 0; i < plan_.tests.size(); ++i) {
             form_.test_start(plan_.tests[i].desc);
             start(i);
-            if (finish(channel_.receive())) return;
+            if (finish(channel_.receive()))
+                return;
         }
     }
 
@@ -39,7 +40,7 @@ public:
         while (next < plan_.tests.size() || pending > 0) {
             while (pending < plan_.threads && next < plan_.tests.size()) {
                 const std::size_t i = next++;
-                const auto at = std::chrono::steady_clock::now() + long_running_after;
+                const auto at = std::chrono::steady_clock::now() + plan_.notice_after;
                 form_.test_start(plan_.tests[i].desc);
                 running[i] = true;
                 ++pending;
@@ -57,23 +58,26 @@ public:
                 while (!deadlines.empty() && deadlines.front().at <= now) {
                     const std::size_t late = deadlines.front().test;
                     deadlines.pop_front();
-                    if (running[late]) form_.long_running(plan_.tests[late].desc);
+                    if (running[late])
+                        form_.long_running(plan_.tests[late].desc);
                 }
             }
             running[record->test] = false;
             --pending;
-            if (finish(std::move(*record))) return;
+            if (finish(std::move(*record)))
+                return;
         }
     }
 
     // Tests still running when the loop stops early are left to the process's end.
     void abandon() {
         for (auto& t : threads_) {
-            if (t) t->detach();
+            if (t)
+                t->detach();
         }
     }
 
-private:
+  private:
     void start(std::size_t i) {
         const test_entry& entry = plan_.tests[i];
         if (!plan_.run_tests || entry.desc.ignore) {
@@ -83,7 +87,8 @@ private:
         const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_};
         std::error_code error;
         threads_[i] = test_thread::start(job, error);
-        if (threads_[i]) return;
+        if (threads_[i])
+            return;
         if (error == std::errc::resource_unavailable_try_again) {
             // A temporary shortage of threads: the runner's own thread runs the test.
             const std::string runner_name = capture::thread_name();
@@ -141,7 +146,8 @@ void run_tests(const run_plan& plan, report::report& form, const outcome_logger&
     }
     // After a fail-fast stop some tests may still be running; they are abandoned.
     state->abandon();
-    if (plan.fail_fast) state.release();
+    if (plan.fail_fast)
+        state.release();
 }
 
 }  // namespace runner::execution

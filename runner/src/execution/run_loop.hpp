@@ -23,6 +23,9 @@ struct run_plan {
     bool capture = true;
     bool fail_fast = false;
     std::optional<cli::time_options> time;
+    // A test still running this long after its dispatch gets the long-running
+    // notice (parallel runs only).
+    std::chrono::milliseconds notice_after{std::chrono::seconds(60)};
 };
 
 // Writes the log file's line for an outcome; called before the report sees it.
@@ -31,7 +34,7 @@ using outcome_logger = std::function<void(const test_description&, const report:
 
 // A test thread could not be started for a reason other than a temporary shortage.
 class spawn_failure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -43,8 +46,5 @@ public:
 // process ends when the loop did not finish normally.
 void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
                report::run_totals& totals);
-
-// The long-running notice comes this long after a test's dispatch.
-inline constexpr std::chrono::seconds long_running_after{60};
 
 }  // namespace runner::execution

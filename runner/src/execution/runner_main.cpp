@@ -16,7 +16,8 @@ namespace runner {
 
 std::vector<std::string> arguments_from(int argc, char** argv) {
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        args.emplace_back(argv[i]);
     return args;
 }
 
@@ -55,14 +56,17 @@ void runner_main(const std::vector<std::string>&, const test_registry& registry)
                         utf8_lossy(target->contents()) + "\n";
         }
     }
-    if (failed != 0) std::printf("\nfailures:\n\n%s", failures.c_str());
+    if (failed != 0)
+        std::printf("\nfailures:\n\n%s", failures.c_str());
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\ntest result: %s. %zu passed; %zu failed; 0 ignored; 0 measured; 0 filtered "
-                "out; finished in %.2fs\n\n",
-                failed ? "FAILED" : "ok", passed, failed, secs);
+    std::printf(
+        "\ntest result: %s. %zu passed; %zu failed; 0 ignored; 0 measured; 0 filtered "
+        "out; finished in %.2fs\n\n",
+        failed ? "FAILED" : "ok", passed, failed, secs);
     std::fflush(stdout);
-    if (failed != 0) std::_Exit(exit_failure);
+    if (failed != 0)
+        std::_Exit(exit_failure);
 }
 
 }  // namespace runner

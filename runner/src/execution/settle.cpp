@@ -7,12 +7,23 @@ std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -40,23 +51,26 @@ report::outcome settle(const test_description& test, const test_ending& ending,
     report::outcome result{report::outcome_kind::passed, {}};
     switch (test.expected.what) {
         case kind::none:
-            if (ending.failed) result = {report::outcome_kind::failed, {}};
+            if (ending.failed)
+                result = {report::outcome_kind::failed, {}};
             break;
         case kind::any:
-            if (!ending.failed) result = failed_with(did_not_fail(test));
+            if (!ending.failed)
+                result = failed_with(did_not_fail(test));
             break;
         case kind::with_message: {
             const std::string& expected = test.expected.message;
             if (!ending.failed) {
                 result = failed_with(did_not_fail(test));
             } else if (!ending.message) {
-                result = failed_with("expected panic with string value,\n found non-string value: " +
-                                     std::string("`<no message>`") +
-                                     "\n     expected substring: " + quoted(expected));
+                result =
+                    failed_with("expected panic with string value,\n found non-string value: " +
+                                std::string("`<no message>`") +
+                                "\n     expected substring: " + quoted(expected));
             } else if (ending.message->find(expected) == std::string::npos) {
-                result = failed_with("panic did not contain expected string\n      panic message: " +
-                                     quoted(*ending.message) +
-                                     "\n expected substring: " + quoted(expected));
+                result = failed_with(
+                    "panic did not contain expected string\n      panic message: " +
+                    quoted(*ending.message) + "\n expected substring: " + quoted(expected));
             }
             break;
         }

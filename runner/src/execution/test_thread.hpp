@@ -32,7 +32,7 @@ std::size_t test_stack_size();
 
 // A started test thread. Move-only; joins in its destructor.
 class test_thread {
-public:
+  public:
     // Starts run_test(job) on a new thread named after the test. Returns the
     // system's error when the thread cannot be created.
     static std::optional<test_thread> start(const test_job& job, std::error_code& error);
@@ -51,7 +51,7 @@ public:
 
     struct state;  // shared with the thread's entry function
 
-private:
+  private:
     explicit test_thread(std::unique_ptr<state> s);
     std::unique_ptr<state> state_;
 };

@@ -1,0 +1,217 @@
+// The run loop driven with a recording report: dispatch order, outcome order,
+// long-running notices, fail-fast, ignored tests, bookkeeping.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "execution/run_loop.hpp"
+#include "runner/check.hpp"
+#include "runner/print.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using runner::execution::run_plan;
+using runner::report::outcome_kind;
+
+// Records every report call as one line of text.
+class recording_report final : public runner::report::report {
+  public:
+    std::vector<std::string> events;
+
+    void discovery_start() override { events.push_back("discovery"); }
+    void discovered(const runner::test_description& t, std::string_view) override {
+        events.push_back("discovered " + t.name);
+    }
+    void discovery_finish(const runner::report::listing_counts&) override {}
+    void run_start(std::size_t n, std::optional<std::uint64_t>) override {
+        events.push_back("run " + std::to_string(n));
+    }
+    void test_start(const runner::test_description& t) override {
+        events.push_back("start " + t.name);
+    }
+    void long_running(const runner::test_description& t) override {
+        events.push_back("long " + t.name);
+    }
+    void test_outcome(const runner::test_description& t, const runner::report::outcome& o,
+                      std::optional<std::chrono::nanoseconds>, std::string_view output,
+                      const runner::report::run_totals&) override {
+        static const char* words[] = {"passed", "failed", "failed_with_message", "ignored",
+                                      "time_limit_exceeded"};
+        events.push_back(std::string(words[static_cast<int>(o.kind)]) + " " + t.name +
+                         (output.empty() ? "" : " [" + std::string(output) + "]"));
+    }
+    bool run_finish(const runner::report::run_totals& totals) override {
+        return totals.failed == 0;
+    }
+};
+
+runner::test_entry entry(std::string name, runner::test_function fn, bool ignore = false) {
+    runner::test_entry e;
+    e.desc.name = std::move(name);
+    e.desc.ignore = ignore;
+    e.run = std::move(fn);
+    return e;
+}
+
+runner::test_function sleeping(std::chrono::milliseconds how_long) {
+    return [how_long]() -> runner::test_result {
+        std::this_thread::sleep_for(how_long);
+        return std::nullopt;
+    };
+}
+
+runner::test_function failing() {
+    return []() -> runner::test_result { runner::fail("boom"); };
+}
+
+struct loop_run {
+    std::vector<std::string> events;
+    runner::report::run_totals totals;
+    std::vector<std::string> log;
+};
+
+loop_run run(run_plan& plan) {
+    loop_run result;
+    recording_report form;
+    const runner::execution::outcome_logger log = [&](const runner::test_description& t,
+                                                      const runner::report::outcome&,
+                                                      std::optional<std::chrono::nanoseconds>) {
+        // The log line must be written before the report sees the outcome.
+        result.log.push_back(t.name + " after " + std::to_string(form.events.size()));
+    };
+    runner::execution::run_tests(plan, form, log, result.totals);
+    result.events = form.events;
+    return result;
+}
+
+TEST(RunLoop, SerialRunReportsEachTestBetweenItsStartAndTheNextStart) {
+    run_plan plan;
+    plan.tests = {entry("a", sleeping(20ms)), entry("b", failing()), entry("c", sleeping(1ms))};
+    plan.threads = 1;
+    plan.notice_after = 1ms;  // serial runs never give the notice
+    const loop_run r = run(plan);
+    const std::vector<std::string> expected = {"start a",  "passed a", "start b",
+                                               "failed b", "start c",  "passed c"};
+    // The failure text went to b's captured output, so only the name prefix is compared.
+    ASSERT_EQ(r.events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.events[i].substr(0, expected[i].size()), expected[i]) << i;
+    }
+    EXPECT_EQ(r.totals.passed, 2u);
+    EXPECT_EQ(r.totals.failed, 1u);
+    ASSERT_EQ(r.totals.failures.size(), 1u);
+    EXPECT_NE(r.totals.failures[0].output.find("panicked at"), std::string::npos);
+    EXPECT_NE(r.totals.failures[0].output.find("\nboom\n"), std::string::npos);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"a after 1", "b after 3", "c after 5"}));
+}
+
+TEST(RunLoop, ParallelRunReportsInCompletionOrderAndStartsAtMostTAtOnce) {
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    auto counted = [&](std::chrono::milliseconds d) -> runner::test_function {
+        return [&, d]() -> runner::test_result {
+            const int now = ++running;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(d);
+            --running;
+            return std::nullopt;
+        };
+    };
+    run_plan plan;
+    plan.tests = {entry("slow", counted(300ms)), entry("fast", counted(10ms)),
+                  entry("third", counted(10ms)), entry("fourth", counted(10ms))};
+    plan.threads = 2;
+    const loop_run r = run(plan);
+    ASSERT_EQ(r.events.size(), 8u);
+    EXPECT_EQ(r.events[0], "start slow");
+    EXPECT_EQ(r.events[1], "start fast");
+    EXPECT_EQ(r.events[2], "passed fast");
+    EXPECT_EQ(r.events.back(), "passed slow");
+    EXPECT_EQ(most.load(), 2);
+    EXPECT_EQ(r.totals.passed, 4u);
+}
+
+TEST(RunLoop, ParallelRunGivesExactlyOneNoticePerLongTest) {
+    run_plan plan;
+    plan.tests = {entry("long", sleeping(400ms)), entry("short", sleeping(1ms))};
+    plan.threads = 2;
+    plan.notice_after = 100ms;
+    const loop_run r = run(plan);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"start long", "start short", "passed short",
+                                                  "long long", "passed long"}));
+}
+
+TEST(RunLoop, IgnoredTestsAndRunsWithoutTestsAreReportedIgnoredWithoutRunning) {
+    std::atomic<int> calls{0};
+    auto counted = [&]() -> runner::test_result {
+        ++calls;
+        return std::nullopt;
+    };
+    run_plan plan;
+    plan.tests = {entry("skipped", counted, true), entry("runs", counted)};
+    loop_run r = run(plan);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(r.totals.ignored, 1u);
+    EXPECT_EQ(r.totals.passed, 1u);
+
+    plan.run_tests = false;  // benchmarks asked for, tests not
+    r = run(plan);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(r.totals.ignored, 2u);
+}
+
+TEST(RunLoop, FailFastStartsNoTestAfterTheFirstFailure) {
+    std::atomic<int> calls{0};
+    auto counted = [&]() -> runner::test_result {
+        ++calls;
+        return std::nullopt;
+    };
+    run_plan plan;
+    plan.tests = {entry("first", counted), entry("fails", failing()), entry("later", counted)};
+    plan.fail_fast = true;
+    const loop_run r = run(plan);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(r.totals.failed, 1u);
+    EXPECT_EQ(r.events.back().substr(0, 12), "failed fails");
+}
+
+TEST(RunLoop, CapturedOutputFollowsTheTestAndStaysOffWithoutCapture) {
+    run_plan plan;
+    plan.tests = {entry("prints", []() -> runner::test_result {
+        runner::print("hello ");
+        runner::eprint("world");
+        return std::nullopt;
+    })};
+    loop_run r = run(plan);
+    ASSERT_EQ(r.totals.passes.size(), 1u);
+    EXPECT_EQ(r.totals.passes[0].output, "hello world");
+
+    plan.capture = false;
+    testing::internal::CaptureStdout();
+    r = run(plan);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.totals.passes[0].output, "");
+    EXPECT_EQ(console, "hello ");
+}
+
+TEST(RunLoop, FailureWithMessageKeepsTheNoteInTheFailuresList) {
+    run_plan plan;
+    runner::test_entry e = entry("should_fail", []() -> runner::test_result { return {}; });
+    e.desc.expected.what = runner::expected_failure::kind::any;
+    plan.tests = {e};
+    const loop_run r = run(plan);
+    ASSERT_EQ(r.totals.failures.size(), 1u);
+    EXPECT_EQ(r.totals.failures[0].output, "note: test did not panic as expected");
+    EXPECT_EQ(r.events[1], "failed_with_message should_fail");
+}
+
+}  // namespace
