@@ -1,0 +1,77 @@
+#include "report/console.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "report/time_display.hpp"
+#include "runner/text.hpp"
+#include "terminal/terminal.hpp"
+
+namespace runner::report {
+
+void write_run_start(channel& out, std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
+    std::string text = "\nrunning " + std::to_string(count) + (count == 1 ? " test" : " tests");
+    if (shuffle_seed)
+        text += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+    out.write_plain(text + "\n");
+}
+
+void write_long_running(channel& out, const test_description& test) {
+    out.write_plain("test " + test.name + " has been running for over 60 seconds\n");
+}
+
+void write_discovered(channel& out, const test_description& test, std::string_view kind) {
+    std::string line = test.name + ": ";
+    line += kind;
+    out.write_plain(line + "\n");
+}
+
+void write_result_section(channel& out, std::string_view kind,
+                          const std::vector<finished_test>& tests) {
+    std::string header = "\n";
+    header += kind;
+    header += ":\n";
+    out.write_plain(header);
+
+    std::vector<std::string_view> names;
+    std::string blocks;
+    for (const auto& test : tests) {
+        names.emplace_back(test.desc->name);
+        if (test.output.empty())
+            continue;
+        blocks += "---- " + test.desc->name + " stdout ----\n";
+        blocks += utf8_lossy(test.output);
+        blocks += "\n";
+    }
+    // All outputs leave in one piece, so nothing can fall between them.
+    if (!blocks.empty()) {
+        out.write_plain("\n");
+        out.write_plain(blocks);
+    }
+
+    out.write_plain(header);
+    // string_view compares bytes as unsigned characters: a proper prefix sorts first.
+    std::stable_sort(names.begin(), names.end());
+    for (const auto name : names) {
+        std::string line = "    ";
+        line += name;
+        out.write_plain(line + "\n");
+    }
+}
+
+void write_summary(channel& out, const run_totals& totals) {
+    out.write_plain("\ntest result: ");
+    if (totals.failed == 0) {
+        out.write_pretty("ok", terminal::green);
+    } else {
+        out.write_pretty("FAILED", terminal::red);
+    }
+    out.write_plain(". " + std::to_string(totals.passed) + " passed; " +
+                    std::to_string(totals.failed) + " failed; " + std::to_string(totals.ignored) +
+                    " ignored; " + std::to_string(totals.measured) + " measured; " +
+                    std::to_string(totals.filtered_out) + " filtered out");
+    out.write_plain("; finished in " + suite_time(totals.duration));
+    out.write_plain("\n\n");
+}
+
+}  // namespace runner::report

@@ -1,0 +1,100 @@
+#include "report/junit.hpp"
+
+#include <utility>
+
+#include "report/time_display.hpp"
+#include "report/xml_writer.hpp"
+
+namespace runner::report {
+
+std::string_view junit_class_name(test_kind kind) {
+    switch (kind) {
+        case test_kind::unit:
+            return "unit";
+        case test_kind::integration:
+            return "integration";
+        case test_kind::documentation:
+            return "documentation";
+        case test_kind::other:
+            break;
+    }
+    return "other";
+}
+
+junit_report::junit_report(channel& out, bool show_output)
+    : out_(out.stream()), show_output_(show_output) {}
+
+void junit_report::discovery_start() {}
+void junit_report::discovered(const test_description&, std::string_view) {}
+void junit_report::discovery_finish(const listing_counts&) {}
+
+void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
+    // Only the declaration goes out early: a run that ends before its finish
+    // leaves nothing half-written behind it.
+    out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+}
+
+void junit_report::test_start(const test_description&) {}
+void junit_report::long_running(const test_description&) {}
+
+void junit_report::test_outcome(const test_description& test, const outcome& result,
+                                std::optional<std::chrono::nanoseconds> duration,
+                                std::string_view output, const run_totals&) {
+    if (result.kind == outcome_kind::ignored)
+        return;  // counted in "skipped" only
+    outcomes_.push_back({std::string(junit_class_name(test.kind)), test.name, result,
+                         duration.value_or(std::chrono::nanoseconds{0}), std::string(output)});
+}
+
+bool junit_report::run_finish(const run_totals& totals) {
+    std::string doc = "<testsuites>";
+    doc += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
+           std::to_string(totals.failed) + R"(" tests=")" + std::to_string(totals.total) +
+           R"(" skipped=")" + std::to_string(totals.ignored) + R"(" >)";
+    for (const auto& test : outcomes_) {
+        doc += R"(<testcase classname=")";
+        append_attribute(doc, test.class_name);
+        doc += R"(" name=")";
+        append_attribute(doc, test.test_name);
+        doc += R"(" time=")" + seconds_number(test.duration) + "\"";
+        switch (test.result.kind) {
+            case outcome_kind::passed:
+                if (test.output.empty() || !show_output_) {
+                    doc += "/>";
+                } else {
+                    doc += "><system-out>" + character_data(test.output) + "</system-out>" +
+                           "</testcase>";
+                }
+                break;
+            case outcome_kind::failed:
+            case outcome_kind::failed_with_message:
+                doc += ">";
+                if (test.result.kind == outcome_kind::failed) {
+                    doc += R"(<failure type="assert"/>)";
+                } else {
+                    doc += R"(<failure message=")";
+                    append_attribute(doc, test.result.message);
+                    doc += R"(" type="assert"/>)";
+                }
+                if (!test.output.empty()) {
+                    doc += "<system-out>" + character_data(test.output) + "</system-out>";
+                }
+                doc += "</testcase>";
+                break;
+            case outcome_kind::time_limit_exceeded:
+                doc += R"(><failure type="timeout"/></testcase>)";
+                break;
+            case outcome_kind::ignored:
+                break;  // never collected
+        }
+    }
+    doc += "<system-out/><system-err/></testsuite></testsuites>\n";
+    out_.write(doc);
+    outcomes_.clear();
+    // The document is the run's last word; an error delivering it must still
+    // reach the run loop rather than be lost at exit.
+    out_.flush();
+    return totals.failed == 0;
+}
+
+}  // namespace runner::report

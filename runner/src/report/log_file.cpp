@@ -1,0 +1,78 @@
+#include "report/log_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "report/output.hpp"
+#include "report/time_display.hpp"
+
+namespace runner::report {
+namespace {
+
+[[noreturn]] void raise(int code, const std::string& path) {
+    throw io_error(std::error_code(code, std::generic_category()), path);
+}
+
+std::string outcome_text(const test_description& test, const outcome& result) {
+    switch (result.kind) {
+        case outcome_kind::passed:
+            return "ok";
+        case outcome_kind::failed:
+            return "failed";
+        case outcome_kind::failed_with_message:
+            return "failed: " + result.message;
+        case outcome_kind::ignored:
+            return test.ignore_message ? "ignored: " + *test.ignore_message : "ignored";
+        case outcome_kind::time_limit_exceeded:
+            break;
+    }
+    return "failed (time limit exceeded)";
+}
+
+}  // namespace
+
+std::string log_line(const test_description& test, const outcome& result,
+                     std::optional<std::chrono::nanoseconds> duration) {
+    std::string line = outcome_text(test, result) + " " + test.name;
+    if (duration)
+        line += " <" + test_time(*duration) + ">";
+    return line + "\n";
+}
+
+log_file::log_file(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        raise(errno, path_);
+}
+
+log_file::~log_file() {
+    ::close(fd_);
+}
+
+void log_file::write(const std::string& line) {
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            raise(errno, path_);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+void log_file::write_outcome(const test_description& test, const outcome& result,
+                             std::optional<std::chrono::nanoseconds> duration) {
+    write(log_line(test, result, duration));
+}
+
+void log_file::write_listed(const test_description& test) {
+    write("test " + test.name + "\n");
+}
+
+}  // namespace runner::report

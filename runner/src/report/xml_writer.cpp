@@ -1,0 +1,78 @@
+#include "report/xml_writer.hpp"
+
+#include "runner/text.hpp"
+
+namespace runner::report {
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Well-formed UTF-8 with the characters XML cannot carry replaced.
+std::string xml_text(std::string_view bytes) {
+    const std::string decoded = utf8_lossy(bytes);
+    std::string text;
+    text.reserve(decoded.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(decoded[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+            text += replacement;
+        } else if (byte == 0xEF && decoded.compare(i, 2, "\xEF\xBF") == 0 &&
+                   i + 2 < decoded.size() &&
+                   (decoded[i + 2] == '\xBE' || decoded[i + 2] == '\xBF')) {
+            text += replacement;  // U+FFFE and U+FFFF
+            i += 2;
+        } else {
+            text += decoded[i];
+        }
+    }
+    return text;
+}
+
+// Replaces every occurrence of `from`, scanning left to right and never looking
+// into text it has already put in.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find(from, at)) != std::string_view::npos;
+         at = found + from.size()) {
+        result.append(text, at, found - at);
+        result += to;
+    }
+    result.append(text, at);
+    return result;
+}
+
+}  // namespace
+
+void append_attribute(std::string& document, std::string_view value) {
+    for (const char c : xml_text(value)) {
+        switch (c) {
+            case '&':
+                document += "&amp;";
+                break;
+            case '<':
+                document += "&lt;";
+                break;
+            case '"':
+                document += "&quot;";
+                break;
+            case '\n':
+                document += "&#xA;";
+                break;
+            default:
+                document += c;
+        }
+    }
+}
+
+std::string character_data(std::string_view output) {
+    std::string text = xml_text(output);
+    text = replace_all(text, "]]>", "]]]]><![CDATA[>");
+    text = replace_all(text, "<?", "<]]><![CDATA[?");
+    text = replace_all(text, "\n", "]]>&#xA;<![CDATA[");
+    text = replace_all(text, "<![CDATA[]]>", "");
+    return "<![CDATA[" + text + "]]>";
+}
+
+}  // namespace runner::report
