@@ -15,12 +15,12 @@ void append_u64(std::string& message, std::uint64_t value) {
 
 }  // namespace
 
-std::vector<std::size_t> shuffled_positions(const std::vector<std::string_view>& names,
+std::vector<std::size_t> shuffled_positions(const std::vector<std::string>& names,
                                             std::uint64_t seed) {
     const std::uint64_t n = names.size();
     std::string message;
     append_u64(message, n);
-    for (const auto name : names) {
+    for (const auto& name : names) {
         append_u64(message, 2);
         message.append(name);
         message.push_back(static_cast<char>(0xff));
