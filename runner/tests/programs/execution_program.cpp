@@ -1,5 +1,7 @@
 // A suite built on the runner for the runner's own tests: each test shows one
 // way a test can end. The tests of the runner pick them by name with --exact.
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -65,8 +67,15 @@ void terminates() {
     helper.join();
 }
 
-void reports_thread_name() {
-    runner::fail("named");
+// Prints the size of the stack its thread was given.
+void reports_stack_size() {
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    runner::print("stack " + std::to_string(size) + "\n");
 }
 
 runner::test_entry make(const char* name, runner::test_function fn,
@@ -102,7 +111,7 @@ int main(int argc, char** argv) {
         make("ignored", runner::wrap(passes), {}, true),
         make("passes", runner::wrap(passes)),
         make("prints_from_threads", runner::wrap(prints_from_threads)),
-        make("reports_thread_name", runner::wrap(reports_thread_name)),
+        make("reports_stack_size", runner::wrap(reports_stack_size)),
         make("returns_two", runner::wrap(returns_two)),
         make("sleeps_a", runner::wrap(sleeps)),
         make("sleeps_b", runner::wrap(sleeps)),

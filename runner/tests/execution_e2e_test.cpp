@@ -1,0 +1,287 @@
+// The runner end to end: a suite built on it (programs/execution_program.cpp) run
+// as a child process, checked by exit status and both output streams.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+#include "selection/shuffle.hpp"
+
+namespace {
+
+using runner_test::output_target;
+using runner_test::program_result;
+using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+const std::string program = runner_test::program_path("execution_program");
+// Variables of the runner that the tests' own environment must not leak in.
+const env_list clean = {
+    {"RUNNER_TEST_THREADS", std::nullopt}, {"RUNNER_NOCAPTURE", std::nullopt},
+    {"RUNNER_BACKTRACE", std::nullopt},    {"RUNNER_EXPERIMENTAL", std::nullopt},
+    {"RUNNER_TIME_UNIT", std::nullopt},    {"TERM", std::nullopt}};
+
+program_result run(std::vector<std::string> args, env_list env = {},
+                   const output_target& out = {}) {
+    args.insert(args.begin(), program);
+    env.insert(env.begin(), clean.begin(), clean.end());
+    return runner_test::run_program(args, env, out);
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The line of the program's source that holds `text`, counted from 1.
+unsigned source_line_of(const std::string& text) {
+    std::ifstream source(std::string(RUNNER_TEST_SOURCE_DIR) + "/programs/execution_program.cpp");
+    std::string line;
+    for (unsigned n = 1; std::getline(source, line); ++n) {
+        if (line.find(text) != std::string::npos) return n;
+    }
+    return 0;
+}
+
+const std::string note =
+    "note: run with `RUNNER_BACKTRACE=1` environment variable to display a backtrace\n";
+
+TEST(ExecutionEndToEnd, FailureTextNamesTheThreadItsIdAndTheCheckPosition) {
+    const program_result r = run({"--exact", "fails_equality"});
+    EXPECT_EQ(r.status, 101);
+    const std::regex expected(
+        "---- fails_equality stdout ----\nbefore the check\n\n"
+        "thread 'fails_equality' \\([0-9]+\\) panicked at "
+        "runner/tests/programs/execution_program.cpp:" +
+        std::to_string(source_line_of("runner::assert_eq(1 + 1, 3")) +
+        ":[0-9]+:\n"
+        "assertion `left == right` failed: arithmetic for fails_equality\n"
+        "  left: 2\n right: 3\n" +
+        note);
+    EXPECT_TRUE(std::regex_search(r.out, expected)) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ExecutionEndToEnd, OnlyTheFirstFailureTextOfTheProcessCarriesTheNote) {
+    const program_result r = run({"fails_"});
+    EXPECT_EQ(r.status, 101);
+    EXPECT_EQ(count(r.out, "panicked at"), 2u) << r.out;
+    EXPECT_EQ(count(r.out, note), 1u) << r.out;
+}
+
+TEST(ExecutionEndToEnd, BacktracesReplaceTheNoteWhenAskedFor) {
+    const program_result r = run({"--exact", "fails_equality"}, {{"RUNNER_BACKTRACE", "1"}});
+    EXPECT_NE(r.out.find("stack backtrace:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("runner::execution::run_test"), std::string::npos) << r.out;
+    EXPECT_EQ(count(r.out, note), 0u);
+}
+
+TEST(ExecutionEndToEnd, CapturedOutputHoldsEveryWayOfPrintingInOrder) {
+    const program_result r = run({"--exact", "prints_from_threads"});
+    EXPECT_NE(r.out.find("---- prints_from_threads stdout ----\n"
+                         "from the test thread\nthrough std::cout\nthrough std::cerr\n"
+                         "from a helper thread\n\nthread 'prints_from_threads'"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ExecutionEndToEnd, CaptureIsOffWithTheOptionOrTheVariableUnlessItIsZero) {
+    struct row {
+        std::vector<std::string> args;
+        std::optional<std::string> variable;
+        bool captured;
+    };
+    const row rows[] = {
+        {{}, std::nullopt, true},
+        {{}, "0", true},
+        {{}, "", false},
+        {{}, "false", false},
+        {{"--no-capture"}, "0", false},
+        {{"--nocapture"}, std::nullopt, false},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--exact", "prints_from_threads"});
+        const program_result result = run(args, {{"RUNNER_NOCAPTURE", r.variable}});
+        const bool block = result.out.find(
+                               "---- prints_from_threads stdout ----\nfrom the test "
+                               "thread") != std::string::npos;
+        EXPECT_EQ(block, r.captured) << result.out;
+        if (!r.captured) {
+            EXPECT_NE(result.out.find("from the test thread\nthrough std::cout\n"),
+                      std::string::npos);
+            EXPECT_NE(result.err.find("through std::cerr\n"), std::string::npos);
+            // The failure text goes to standard error as it happens.
+            EXPECT_NE(result.err.find("thread 'prints_from_threads'"), std::string::npos);
+        }
+    }
+}
+
+TEST(ExecutionEndToEnd, EachWayOfEndingGivesItsOutcomeAndText) {
+    struct row {
+        const char* test;
+        int status;
+        const char* word;
+        const char* text;  // must stand in standard output
+    };
+    const row rows[] = {
+        {"passes", 0, "ok", nullptr},
+        {"throws_foreign", 101, "FAILED", "\na foreign exception\n"},
+        {"returns_two", 101, "FAILED",
+         "\nthe test returned a termination value with a non-zero status code (2) which "
+         "indicates a failure\n"},
+        {"expects_failure", 0, "ok", nullptr},
+        {"does_not_fail_but_should", 101, "FAILED",
+         "note: test did not panic as expected at "
+         "runner/tests/programs/execution_program.cpp:1:1"},
+        {"expects_message", 0, "ok", nullptr},
+        {"expects_message_wrong", 101, "FAILED",
+         "note: panic did not contain expected string\n"
+         "      panic message: \"the message holds a haystack\"\n"
+         " expected substring: \"needle\""},
+        {"ignored", 0, "ignored", nullptr},
+    };
+    for (const row& r : rows) {
+        const program_result result = run({"--exact", r.test});
+        EXPECT_EQ(result.status, r.status) << r.test;
+        EXPECT_NE(result.out.find("test " + std::string(r.test) + " ... " + r.word + "\n"),
+                  std::string::npos)
+            << result.out;
+        if (r.text != nullptr) {
+            EXPECT_NE(result.out.find(r.text), std::string::npos) << result.out;
+        }
+    }
+}
+
+TEST(ExecutionEndToEnd, UncatchableFailureShowsCapturedOutputThenTheFailureText) {
+    const program_result r = run({"--exact", "terminates"});
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_NE(r.out.find("output before the end\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nthread '<unnamed>' ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nescaped from a helper\n"), std::string::npos) << r.err;
+}
+
+TEST(ExecutionEndToEnd, MalformedThreadCountVariableStopsBeforeAnythingIsPrinted) {
+    for (const char* value : {"0", "-2", "x", ""}) {
+        const program_result r = run({"passes"}, {{"RUNNER_TEST_THREADS", value}});
+        EXPECT_EQ(r.status, 101) << value;
+        EXPECT_EQ(r.out, "") << value;
+        EXPECT_NE(r.err.find("\nthread 'main' ("), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nRUNNER_TEST_THREADS is `" + std::string(value) +
+                             "`, should be a positive integer.\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    // Not read when the option gives the count, nor for a listing.
+    EXPECT_EQ(
+        run({"--test-threads", "4", "--exact", "passes"}, {{"RUNNER_TEST_THREADS", "x"}}).status,
+        0);
+    EXPECT_EQ(run({"--list"}, {{"RUNNER_TEST_THREADS", "x"}}).status, 0);
+    EXPECT_EQ(run({"passes"}, {{"RUNNER_TEST_THREADS", "+2"}}).status, 0);
+}
+
+TEST(ExecutionEndToEnd, TestThreadsGetTwoMebibytesOfStackUnlessTheVariableSaysOtherwise) {
+    const struct {
+        std::optional<std::string> variable;
+        std::string expected;
+    } rows[] = {{std::nullopt, "stack 2097152\n"},
+                {"8388608", "stack 8388608\n"},
+                {"lots", "stack 2097152\n"}};
+    for (const auto& row : rows) {
+        const program_result r = run({"--exact", "reports_stack_size", "--show-output"},
+                                     {{"RUNNER_MIN_STACK", row.variable}});
+        EXPECT_NE(r.out.find(row.expected), std::string::npos) << r.out;
+    }
+}
+
+TEST(ExecutionEndToEnd, ParallelRunCompletesEveryTest) {
+    const program_result r = run({"--test-threads", "3", "sleeps_"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("running 3 tests\n"), std::string::npos);
+    EXPECT_NE(r.out.find("test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 13 "
+                         "filtered out"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(ExecutionEndToEnd, FailFastStartsNothingAfterTheFirstFailure) {
+    const program_result r =
+        run({"-X", "experimental", "--fail-fast", "--test-threads", "1", "fails_", "passes"},
+            {{"RUNNER_EXPERIMENTAL", "1"}});
+    EXPECT_EQ(r.status, 101);
+    EXPECT_NE(r.out.find("test fails_condition ... FAILED\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("test fails_equality"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("test passes"), std::string::npos) << r.out;
+}
+
+// The names of the outcome lines, in the order they were printed.
+std::vector<std::string> outcome_order(const std::string& out) {
+    std::vector<std::string> names;
+    const std::regex line("test (\\S+) \\.\\.\\. ");
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
+        names.push_back((*it)[1]);
+    }
+    return names;
+}
+
+TEST(ExecutionEndToEnd, SameShuffleSeedAndFiltersGiveTheSameOrder) {
+    const std::vector<std::string> args = {"-X",       "experimental",   "--shuffle-seed",
+                                           "7",        "--test-threads", "1",
+                                           "expects_", "passes",         "sleeps_"};
+    const program_result first = run(args, {{"RUNNER_EXPERIMENTAL", "1"}});
+    const program_result second = run(args, {{"RUNNER_EXPERIMENTAL", "1"}});
+    EXPECT_NE(first.out.find("running 7 tests (shuffle seed: 7)\n"), std::string::npos)
+        << first.out;
+    EXPECT_EQ(outcome_order(first.out), outcome_order(second.out));
+
+    // The selected tests in registry order, put in the seed's order.
+    std::vector<std::string> expected = {
+        "expects_failure", "expects_message", "expects_message_wrong", "passes", "sleeps_a",
+        "sleeps_b",        "sleeps_c"};
+    runner::selection::shuffle(expected, 7,
+                               [](const std::string& s) -> const std::string& { return s; });
+    EXPECT_EQ(outcome_order(first.out), expected);
+}
+
+TEST(ExecutionEndToEnd, EnsureTimeFailsATestThatReachesTheCriticalTime) {
+    const program_result r = run({"-X", "experimental", "--ensure-time", "--exact", "sleeps_a"},
+                                 {{"RUNNER_EXPERIMENTAL", "1"}, {"RUNNER_TIME_UNIT", "1,1"}});
+    EXPECT_EQ(r.status, 101);
+    EXPECT_NE(r.out.find("test sleeps_a ... FAILED (time limit exceeded) <"), std::string::npos)
+        << r.out;
+}
+
+TEST(ExecutionEndToEnd, OutputErrorsStopTheRunWithTheIoErrorMessage) {
+    const struct {
+        std::vector<std::string> args;
+        output_target target;
+        std::string description;
+    } rows[] = {
+        {{"passes"},
+         {output_target::kind::file, "/dev/full"},
+         "No space left on device (os error 28)"},
+        {{"--list"},
+         {output_target::kind::file, "/dev/full"},
+         "No space left on device (os error 28)"},
+        {{"passes"}, {output_target::kind::closed_pipe, ""}, "Broken pipe (os error 32)"},
+    };
+    for (const auto& row : rows) {
+        const program_result r = run(row.args, {}, row.target);
+        EXPECT_EQ(r.status, 101);
+        EXPECT_EQ(r.err, "error: io error when listing tests: " + row.description + "\n");
+    }
+}
+
+TEST(ExecutionEndToEnd, ArgumentThatIsNotUtf8EndsTheProgramBeforeAnyTest) {
+    const program_result r = run({"pass\xff"});
+    EXPECT_EQ(r.status, 101);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("\nthread 'main' ("), std::string::npos) << r.err;
+}
+
+}  // namespace
