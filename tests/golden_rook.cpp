@@ -487,9 +487,25 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The system's temporary directory, made absolute. Unlike
+// std::filesystem::temp_directory_path it does not check the directory first,
+// so that a missing one fails at the creation, naming the path that was tried.
+fs::path temporary_directory() {
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return fs::absolute(value);
+    }
+    return "/tmp";
+}
+
+}  // namespace
+
 sandbox sandbox_home(source_position where) {
     try {
-        return sandbox::create_in(fs::absolute(fs::temp_directory_path()));
+        return sandbox::create_in(temporary_directory());
     } catch (const fs::filesystem_error& error) {
         fixture_step_failed(
             describe(error.code(), error.path1().empty() ? nullptr : &error.path1()), where);

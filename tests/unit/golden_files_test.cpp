@@ -1,0 +1,184 @@
+// Golden exit code parsing, golden file reads and the failure message layouts of
+// the check forms.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "golden_rook.hpp"
+
+namespace {
+
+using golden::exit_code_error;
+using golden::parse_exit_code;
+
+// Runs `check` and returns the message of the failure it raised, if any.
+template <class F>
+std::optional<std::string> failure_of(F&& check) {
+    try {
+        check();
+    } catch (const runner::test_failure& failure) {
+        return failure.message();
+    }
+    return std::nullopt;
+}
+
+TEST(ParseExitCode, AcceptsSignedDecimalsWithSurroundingWhiteSpace) {
+    const struct {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {
+        {"0", 0},
+        {"0\n", 0},
+        {" 0 ", 0},
+        {"+0", 0},
+        {"-1", -1},
+        {"\t\r\n 42 \r\n", 42},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"\u00a0"
+         "3\u3000",
+         3},  // white space beyond ASCII counts too
+        {"\u2028"
+         "5\u0085\v\f",
+         5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_exit_code(c.text), c.value) << "text: '" << c.text << "'";
+    }
+}
+
+TEST(ParseExitCode, RejectsAnythingElseNamingTheKindOfProblem) {
+    const struct {
+        const char* text;
+        const char* kind;
+    } cases[] = {
+        {"", "empty text"},
+        {" \n\t", "empty text"},
+        {"-", "invalid digit"},
+        {"+", "invalid digit"},
+        {"1.0", "invalid digit"},
+        {"0x1", "invalid digit"},
+        {"1 2", "invalid digit"},
+        {"1_000", "invalid digit"},
+        {"--1", "invalid digit"},
+        {"+-1", "invalid digit"},
+        {"\xc2\xa0", "empty text"},
+        {"\xe2\x80\x8b"
+         "1",
+         "invalid digit"},  // zero-width space is not white space
+        {"2147483648", "too large"},
+        {"99999999999999999999", "too large"},
+        {"-2147483649", "too small"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_exit_code(c.text);
+            ADD_FAILURE() << "accepted '" << c.text << "'";
+        } catch (const exit_code_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.kind), std::string::npos)
+                << "text '" << c.text << "' gave: " << error.what();
+        }
+    }
+}
+
+TEST(GoldenFiles, TheRecordedFilesMatchTheStandInToolsStatuses) {
+    // The statuses carry meaning: a tool that exits 0 for everything fails the
+    // no-target delivery and the unknown command.
+    const struct {
+        const char* name;
+        std::int32_t code;
+    } recorded[] = {
+        {"setup", 0},
+        {"deliver", 0},
+        {"deliver_no_target", 3},
+        {"list_empty", 0},
+        {"session_resume_empty", 0},
+        {"cleanup_session_empty", 0},
+        {"stop_all", 0},
+        {"stop_nonexistent", 0},
+        {"unknown_cmd", 2},
+    };
+    for (const auto& r : recorded)
+        EXPECT_EQ(golden::golden_exit_code(r.name), r.code) << r.name;
+    EXPECT_TRUE(golden::golden_stdout("list_empty").empty());
+}
+
+TEST(GoldenFiles, MissingFileFailsWithTheReadFailureMessage) {
+    const std::string dir = (golden::project_root() / "tests/golden/rook/").native();
+    EXPECT_EQ(failure_of([] { golden::golden_exit_code("no_such_scenario"); }),
+              "Failed to read " + dir +
+                  "no_such_scenario.exitcode: No such file or directory (os error 2)");
+    EXPECT_EQ(failure_of([] { golden::golden_stdout("no_such_scenario"); }),
+              "Failed to read " + dir +
+                  "no_such_scenario.stdout: No such file or directory (os error 2)");
+}
+
+TEST(CheckForms, EqualityMessagesPutActualLeftAndGoldenRight) {
+    EXPECT_EQ(failure_of([] { runner::assert_eq(1, 0, "exit code mismatch for setup"); }),
+              "assertion `left == right` failed: exit code mismatch for setup\n"
+              "  left: 1\n"
+              " right: 0");
+    EXPECT_EQ(failure_of([] { runner::assert_eq(-1, 2, "exit code mismatch for x"); }),
+              "assertion `left == right` failed: exit code mismatch for x\n"
+              "  left: -1\n"
+              " right: 2");
+    EXPECT_EQ(failure_of([] {
+                  runner::assert_eq(runner::bytes{111, 107, 10}, runner::bytes{});
+              }),
+              "assertion `left == right` failed\n"
+              "  left: [111, 107, 10]\n"
+              " right: []");
+    EXPECT_EQ(failure_of([] {
+                  runner::assert_eq(runner::bytes{13, 10, 255}, runner::bytes{10, 0});
+              }),
+              "assertion `left == right` failed\n"
+              "  left: [13, 10, 255]\n"
+              " right: [10, 0]");
+    EXPECT_EQ(failure_of([] { runner::assert_eq(runner::bytes{1}, runner::bytes{1}); }),
+              std::nullopt);
+}
+
+TEST(CheckForms, ConditionContainmentAndStepFailureLayouts) {
+    EXPECT_EQ(failure_of([] { runner::assert_that(false, "home.exists()"); }),
+              "assertion failed: home.exists()");
+    EXPECT_EQ(failure_of([] { runner::assert_that(true, "home.exists()"); }), std::nullopt);
+
+    const std::string err = "line one\nREADY:other\n";
+    EXPECT_EQ(failure_of([&] { golden::assert_contains(err, "READY:testid", "setup got: "); }),
+              "setup got: line one\nREADY:other\n");
+    EXPECT_EQ(failure_of([&] { golden::assert_contains(err, "one\nREADY", "never shown"); }),
+              std::nullopt);
+    EXPECT_NE(failure_of([&] { golden::assert_contains(err, "ready:other", "case kept: "); }),
+              std::nullopt);
+
+    EXPECT_EQ(failure_of([] { golden::step_failed("deliver failed", "it broke"); }),
+              "deliver failed: it broke");
+}
+
+TEST(CheckForms, DecodedStandardErrorReplacesIllFormedBytes) {
+    EXPECT_EQ(golden::decoded({0xff, 'R', 0xe2, 0x82, '\n'}), "\ufffdR\ufffd\n");
+}
+
+TEST(CheckForms, FailureCarriesTheCallSitePosition) {
+    const unsigned line = __LINE__ + 2;
+    try {
+        golden::step_failed("text", "description");
+        FAIL() << "no failure raised";
+    } catch (const runner::test_failure& failure) {
+        EXPECT_EQ(std::string(failure.where().file), "tests/unit/golden_files_test.cpp");
+        EXPECT_EQ(failure.where().line, line);
+    }
+}
+
+TEST(ErrorDescription, NamesMessageNumberKindAndPath) {
+    const std::filesystem::path path = "/nowhere/.tmpAbC123";
+    EXPECT_EQ(golden::describe(std::make_error_code(std::errc::no_such_file_or_directory), &path),
+              "No such file or directory (os error 2, not found) at /nowhere/.tmpAbC123");
+    EXPECT_EQ(golden::describe(std::make_error_code(std::errc::permission_denied)),
+              "Permission denied (os error 13, permission denied)");
+}
+
+}  // namespace
