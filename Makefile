@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test
+.PHONY: all configure run test test-asan test-tsan
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -15,3 +15,17 @@ run: all
 
 test: all
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	@test -f build-asan/CMakeCache.txt || cmake -S . -B build-asan -DGOLDEN_ROOK_SANITIZE=address
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The runner's tests and the suite's parallel runs under ThreadSanitizer.
+test-tsan:
+	@test -f build-tsan/CMakeCache.txt || cmake -S . -B build-tsan -DGOLDEN_ROOK_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
