@@ -21,8 +21,7 @@ class recording_stream final : public output_stream {
         text += bytes;
         writes.emplace_back(bytes);
         ++unflushed;
-        if (unflushed > most_unflushed)
-            most_unflushed = unflushed;
+        if (unflushed > most_unflushed) most_unflushed = unflushed;
     }
     void flush() override {
         ++flushes;

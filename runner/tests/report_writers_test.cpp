@@ -24,8 +24,7 @@ TEST(TimeDisplay, TestTimeHasThreeDecimalsRoundedToNearest) {
         {12s, "12.000s"},        {999500000ns, "1.000s"},  // rounds up, never truncates
         {499999999ns, "0.500s"}, {3600s + 1ns, "3600.000s"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(test_time(c.duration), c.shown) << c.duration.count();
+    for (const auto& c : cases) EXPECT_EQ(test_time(c.duration), c.shown) << c.duration.count();
 }
 
 TEST(TimeDisplay, SuiteTimeHasTwoDecimalsRoundedToNearest) {
@@ -35,8 +34,7 @@ TEST(TimeDisplay, SuiteTimeHasTwoDecimalsRoundedToNearest) {
     } cases[] = {
         {840ms, "0.84s"}, {0ns, "0.00s"}, {5ms, "0.01s"}, {4999999ns, "0.00s"}, {61s, "61.00s"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(suite_time(c.duration), c.shown) << c.duration.count();
+    for (const auto& c : cases) EXPECT_EQ(suite_time(c.duration), c.shown) << c.duration.count();
 }
 
 TEST(TimeDisplay, SecondsNumberIsShortestRoundTripWithoutExponent) {
@@ -80,8 +78,7 @@ TEST(JsonString, EscapesByteByByte) {
         {"caf\xc3\xa9 \xe2\x9c\x93", "\"caf\xc3\xa9 \xe2\x9c\x93\""},  // UTF-8 passes through
         {"\xff\x80", "\"\xff\x80\""},  // byte-wise: no decoding here
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(json(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(json(c.in), c.out) << c.in;
 }
 
 TEST(JsonLine, FramesMembersInOrderAndEndsTheLine) {
@@ -127,12 +124,13 @@ TEST(XmlCharacterData, SplitsBlocksSoNoneHoldsALineBreakOrTerminator) {
         {"<?xml?>", "<![CDATA[<]]><![CDATA[?xml?>]]>"},
         {"]]>\n<?", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[<]]><![CDATA[?]]>"},
         {"a & <b>", "<![CDATA[a & <b>]]>"},
+        {"x<![CDATA[\ny", "<![CDATA[x<![CDATA[]]>&#xA;<![CDATA[y]]>"},  // its own text stays
+        {"<![CDATA[]]>", "<![CDATA[<![CDATA[]]]]><![CDATA[>]]>"},
         {"\x1b[31mred\x1b[0m", "<![CDATA[\xEF\xBF\xBD[31mred\xEF\xBF\xBD[0m]]>"},
         {"\xEF\xBF\xBE\xEF\xBF\xBF", "<![CDATA[\xEF\xBF\xBD\xEF\xBF\xBD]]>"},
         {"ill \xc3(", "<![CDATA[ill \xEF\xBF\xBD(]]>"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(character_data(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(character_data(c.in), c.out) << c.in;
 }
 
 }  // namespace

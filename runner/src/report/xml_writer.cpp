@@ -70,9 +70,23 @@ std::string character_data(std::string_view output) {
     std::string text = xml_text(output);
     text = replace_all(text, "]]>", "]]]]><![CDATA[>");
     text = replace_all(text, "<?", "<]]><![CDATA[?");
-    text = replace_all(text, "\n", "]]>&#xA;<![CDATA[");
-    text = replace_all(text, "<![CDATA[]]>", "");
-    return "<![CDATA[" + text + "]]>";
+    // Each line break closes the block, stands as a reference, and opens the next
+    // one; blocks left empty between two breaks are dropped, those at the very
+    // start and end stay. Working on the lines rather than searching the joined
+    // text for empty blocks keeps a "<![CDATA[" that the output itself holds
+    // just before a line break from being taken for one of ours.
+    std::string data;
+    std::size_t at = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t end = text.find('\n', at);
+        const bool last = end == std::string::npos;
+        const std::string_view line =
+            std::string_view(text).substr(at, last ? std::string::npos : end - at);
+        if (!first) data += "&#xA;";
+        if (first || last || !line.empty()) data.append("<![CDATA[").append(line).append("]]>");
+        if (last) return data;
+        at = end + 1;
+    }
 }
 
 }  // namespace runner::report

@@ -1,0 +1,103 @@
+// The log file: its lines for outcomes and listings, and its errors.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "report/log_file.hpp"
+#include "report/output.hpp"
+#include "report_recorder.hpp"
+
+namespace runner::report {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+TEST(LogLine, NamesTheOutcomeTheTestAndTheDuration) {
+    auto plain = make_test("golden_setup");
+    auto why = make_test("golden_later");
+    why.ignore_message = "not yet";
+    const struct {
+        const test_description* test;
+        outcome result;
+        std::optional<std::chrono::nanoseconds> duration;
+        const char* line;
+    } cases[] = {
+        {&plain, passed, std::nullopt, "ok golden_setup\n"},
+        {&plain, passed, 123456789ns, "ok golden_setup <0.123s>\n"},
+        {&plain, failed, 12s, "failed golden_setup <12.000s>\n"},
+        {&plain, failed_with("boom"), std::nullopt, "failed: boom golden_setup\n"},
+        {&plain, ignored, std::nullopt, "ignored golden_setup\n"},
+        {&why, ignored, std::nullopt, "ignored: not yet golden_later\n"},
+        {&plain, too_slow, 1s, "failed (time limit exceeded) golden_setup <1.000s>\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(log_line(*c.test, c.result, c.duration), c.line);
+}
+
+class LogFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/report_log_XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string contents(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(LogFile, TruncatesAtOpenAndWritesEachLineAtOnce) {
+    const auto path = dir_ / "run.log";
+    std::ofstream(path) << "left over from an earlier run\n";
+    const auto test = make_test("golden_deliver");
+    log_file log(path.string());
+    EXPECT_EQ(contents(path), "") << "truncated before anything runs";
+    log.write_outcome(test, failed, 500ms);
+    EXPECT_EQ(contents(path), "failed golden_deliver <0.500s>\n") << "on disk before the report";
+    log.write_listed(test);
+    EXPECT_EQ(contents(path), "failed golden_deliver <0.500s>\ntest golden_deliver\n");
+}
+
+TEST_F(LogFile, CreatesAMissingFile) {
+    const auto path = dir_ / "new.log";
+    log_file log(path.string());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(LogFile, FileThatCannotBeCreatedIsAnErrorNamingThePath) {
+    const auto path = (dir_ / "missing" / "run.log").string();
+    try {
+        log_file log(path);
+        FAIL() << "opened " << path;
+    } catch (const io_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(LogFile, FailedWriteIsAnError) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to fill";
+    log_file log("/dev/full");
+    try {
+        log.write_listed(make_test("golden_setup"));
+        FAIL() << "wrote to a full device";
+    } catch (const io_error& error) {
+        EXPECT_EQ(error.code().value(), ENOSPC);
+    }
+}
+
+}  // namespace
+}  // namespace runner::report
