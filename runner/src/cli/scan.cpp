@@ -1,6 +1,7 @@
 #include "cli/scan.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 namespace runner::cli {
@@ -9,28 +10,23 @@ namespace {
 
 const option_spec* find_short(std::string_view letter) {
     for (const auto& spec : option_table()) {
-        if (!spec.short_name.empty() && spec.short_name == letter)
-            return &spec;
+        if (!spec.short_name.empty() && spec.short_name == letter) return &spec;
     }
     return nullptr;
 }
 
 const option_spec* find_long(std::string_view name) {
     for (const auto& spec : option_table()) {
-        if (!spec.long_name.empty() && spec.long_name == name)
-            return &spec;
+        if (!spec.long_name.empty() && spec.long_name == name) return &spec;
     }
     return nullptr;
 }
 
 // Bytes in the UTF-8 sequence that starts with `lead`; a stray byte counts alone.
 std::size_t sequence_length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7)
-        return 4;
-    if (lead >= 0xE0)
-        return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0)
-        return 2;
+    if (lead >= 0xF0 && lead <= 0xF7) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0) return 2;
     return 1;
 }
 
@@ -53,8 +49,7 @@ struct written_option {
 std::vector<std::string> scanned_arguments::values(option_id id) const {
     std::vector<std::string> result;
     for (const auto& value : occurrences(id)) {
-        if (value)
-            result.push_back(*value);
+        if (value) result.push_back(*value);
     }
     return result;
 }
@@ -69,8 +64,8 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
             continue;
         }
         if (argument == "--") {
-            scanned.free.insert(scanned.free.end(), args.begin() + static_cast<long>(next),
-                                args.end());
+            scanned.free.insert(scanned.free.end(),
+                                args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
             break;
         }
 
@@ -84,8 +79,7 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
             }
             // A one-character long name is the short option with that letter.
             const option_spec* spec = is_one_character(name) ? find_short(name) : find_long(name);
-            if (spec == nullptr)
-                return unrecognized(name);
+            if (spec == nullptr) return unrecognized(name);
             options.push_back({spec, name});
         } else {
             std::string_view rest = argument.substr(1);
@@ -94,8 +88,7 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
                     0, std::min(rest.size(), sequence_length(static_cast<unsigned char>(rest[0]))));
                 rest.remove_prefix(letter.size());
                 const option_spec* spec = find_short(letter);
-                if (spec == nullptr)
-                    return unrecognized(letter);
+                if (spec == nullptr) return unrecognized(letter);
                 options.push_back({spec, letter});
                 // The rest of the group is the value of a letter that takes one.
                 if (spec->takes_value() && !rest.empty()) {
