@@ -27,8 +27,7 @@ struct fake_environment {
                 asked = asked](const std::string& name) -> std::optional<std::string> {
             asked->push_back(name);
             const auto found = values.find(name);
-            if (found == values.end())
-                return std::nullopt;
+            if (found == values.end()) return std::nullopt;
             return found->second;
         };
     }
@@ -48,8 +47,7 @@ std::vector<std::string> command_line(std::vector<std::string> args) {
 
 std::string joined(const std::vector<std::string>& args) {
     std::string text;
-    for (const auto& arg : args)
-        text += "[" + arg + "] ";
+    for (const auto& arg : args) text += "[" + arg + "] ";
     return text;
 }
 
@@ -307,8 +305,7 @@ TEST(cli_parse, help_wins_over_every_problem_found_after_the_scan) {
 void expect_same_time(const std::optional<time_options>& actual,
                       const std::optional<time_options>& expected) {
     ASSERT_EQ(actual.has_value(), expected.has_value());
-    if (!actual)
-        return;
+    if (!actual) return;
     EXPECT_EQ(actual->error_on_excess, expected->error_on_excess);
     const std::pair<const time_threshold*, const time_threshold*> rows[] = {
         {&actual->unit, &expected->unit},

@@ -22,8 +22,7 @@ test_entry entry(std::string name, bool ignore = false,
     e.desc.name = std::move(name);
     e.desc.ignore = ignore;
     e.desc.expected.what = expected;
-    if (expected == expected_failure::kind::with_message)
-        e.desc.expected.message = "boom";
+    if (expected == expected_failure::kind::with_message) e.desc.expected.message = "boom";
     e.run = [] { return runner::test_result(); };
     return e;
 }
@@ -117,8 +116,7 @@ TEST(selection_select, keeps_matching_tests_in_registry_order_and_counts_the_res
         c.change(settings);
         const auto result = runner::selection::select(registry, settings);
         std::vector<kept> actual;
-        for (const auto& test : result.tests)
-            actual.emplace_back(test.desc.name, test.desc.ignore);
+        for (const auto& test : result.tests) actual.emplace_back(test.desc.name, test.desc.ignore);
         EXPECT_EQ(actual, c.expected);
         EXPECT_EQ(result.filtered_out, registry.size() - c.expected.size());
     }

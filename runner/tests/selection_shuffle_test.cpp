@@ -67,8 +67,7 @@ std::vector<runner::test_entry> entries(const std::vector<std::string>& names) {
 
 std::vector<std::string> names_of(const std::vector<runner::test_entry>& tests) {
     std::vector<std::string> names;
-    for (const auto& test : tests)
-        names.push_back(test.desc.name);
+    for (const auto& test : tests) names.push_back(test.desc.name);
     return names;
 }
 

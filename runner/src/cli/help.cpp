@@ -48,10 +48,8 @@ bool is_blank(char c) {
 }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -59,22 +57,20 @@ std::string_view trim(std::string_view text) {
 std::size_t width_of(std::string_view text) {
     std::size_t width = 0;
     for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++width;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
     }
     return width;
 }
 
-std::string left_part(const option_spec& spec) {
+std::string left_part(const option_row& option) {
     std::string left = "    ";
-    if (spec.short_name.empty()) {
+    if (option.short_name.empty()) {
         left += "    ";
     } else {
-        left += "-" + std::string(spec.short_name) + (spec.long_name.empty() ? " " : ", ");
+        left += "-" + std::string(option.short_name) + (option.long_name.empty() ? " " : ", ");
     }
-    if (!spec.long_name.empty())
-        left += "--" + std::string(spec.long_name) + " ";
-    left += spec.hint;
+    if (!option.long_name.empty()) left += "--" + std::string(option.long_name) + " ";
+    left += option.hint;
     return left;
 }
 
@@ -89,28 +85,22 @@ std::vector<std::string> pack_description(std::string_view description, std::siz
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         std::string row;
         while (true) {
-            while (!line.empty() && is_blank(line.front()))
-                line.remove_prefix(1);
-            if (line.empty())
-                break;
+            while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+            if (line.empty()) break;
             std::size_t length = 0;
-            while (length < line.size() && !is_blank(line[length]))
-                ++length;
+            while (length < line.size() && !is_blank(line[length])) ++length;
             const std::string_view word = line.substr(0, length);
             line.remove_prefix(length);
             const std::size_t separator = row.empty() ? 0 : 1;
             if (width_of(row) + separator + width_of(word) <= width) {
-                if (separator != 0)
-                    row += ' ';
+                if (separator != 0) row += ' ';
                 row += word;
                 continue;
             }
-            if (!row.empty())
-                rows.push_back(std::move(row));
+            if (!row.empty()) rows.push_back(std::move(row));
             row = std::string(word);
         }
-        if (!row.empty())
-            rows.push_back(std::move(row));
+        if (!row.empty()) rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -119,16 +109,14 @@ std::string help_screen(const std::vector<std::string>& args) {
     std::string screen = "Usage: " + (args.empty() ? std::string("...") : args.front()) +
                          " [OPTIONS] [FILTERS...]\n\nOptions:\n";
     const std::string continuation = "\n" + std::string(left_width, ' ');
-    for (const auto& spec : option_table()) {
-        if (spec.hidden)
-            continue;
-        std::string entry = left_part(spec);
+    for (const auto& option : option_table()) {
+        if (option.hidden) continue;
+        std::string entry = left_part(option);
         const std::size_t used = width_of(entry);
         entry += used < left_width ? std::string(left_width - used, ' ') : continuation;
-        const auto rows = pack_description(spec.description, description_width);
+        const auto rows = pack_description(option.description, description_width);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i != 0)
-                entry += continuation;
+            if (i != 0) entry += continuation;
             entry += rows[i];
         }
         screen += entry + "\n";

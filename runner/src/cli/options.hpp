@@ -38,7 +38,7 @@ enum class option_id {
 
 inline constexpr std::size_t option_count = static_cast<std::size_t>(option_id::nocapture) + 1;
 
-struct option_spec {
+struct option_row {
     option_id id;
     std::string_view short_name;  // one letter, or empty
     std::string_view long_name;   // empty for a short-only option
@@ -54,9 +54,9 @@ struct option_spec {
 };
 
 // Every option, in option_id order.
-std::span<const option_spec> option_table();
+std::span<const option_row> option_table();
 
-const option_spec& spec_of(option_id id);
+const option_row& row_of(option_id id);
 
 // The experimental-options gate: the option -X accepts only this value, and
 // only when the switch variable is present (with any value).

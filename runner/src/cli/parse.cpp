@@ -20,9 +20,8 @@ std::string experimental_only(std::string_view what, std::string_view kind) {
 // A present experimental flag without the experimental options enabled.
 std::optional<usage_error> refused_flag(const scanned_arguments& scanned, option_id id,
                                         bool experimental) {
-    if (experimental || !scanned.present(id))
-        return std::nullopt;
-    return usage_error{experimental_only(spec_of(id).long_name, "flag")};
+    if (experimental || !scanned.present(id)) return std::nullopt;
+    return usage_error{experimental_only(row_of(id).long_name, "flag")};
 }
 
 // A variable that switches something on unless it is exactly "0"; unset is off.
@@ -35,8 +34,7 @@ bool switched_on(const env_lookup& env, std::string_view variable) {
 std::variant<bool, usage_error> experimental_options(const scanned_arguments& scanned,
                                                      const env_lookup& env) {
     const auto value = scanned.value(option_id::experimental);
-    if (!value)
-        return false;
+    if (!value) return false;
     if (!env(std::string(experimental_switch))) {
         return usage_error{
             "the option `-X` is only accepted while the RUNNER_EXPERIMENTAL "
@@ -53,24 +51,19 @@ std::variant<bool, usage_error> experimental_options(const scanned_arguments& sc
 
 parse_result parse(const std::vector<std::string>& args, const env_lookup& env) {
     auto scan_outcome = scan(args);
-    if (auto* error = std::get_if<scan_error>(&scan_outcome))
-        return usage_error{error->message};
+    if (auto* error = std::get_if<scan_error>(&scan_outcome)) return usage_error{error->message};
     const auto& scanned = std::get<scanned_arguments>(scan_outcome);
-    if (auto error = repetition_problem(scanned))
-        return usage_error{error->message};
+    if (auto error = repetition_problem(scanned)) return usage_error{error->message};
 
-    if (scanned.present(option_id::help))
-        return show_help{};
+    if (scanned.present(option_id::help)) return show_help{};
 
     const auto gate = experimental_options(scanned, env);
-    if (auto* error = std::get_if<usage_error>(&gate))
-        return *error;
+    if (auto* error = std::get_if<usage_error>(&gate)) return *error;
     const bool experimental = std::get<bool>(gate);
 
     for (const auto id : {option_id::force_run_in_process, option_id::exclude_should_panic,
                           option_id::fail_fast, option_id::report_time, option_id::ensure_time}) {
-        if (auto error = refused_flag(scanned, id, experimental))
-            return *error;
+        if (auto error = refused_flag(scanned, id, experimental)) return *error;
     }
 
     run_settings settings;
@@ -81,20 +74,16 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
     const bool ensure_time = scanned.present(option_id::ensure_time);
     if (ensure_time || scanned.present(option_id::report_time)) {
         auto read = read_time_options(env, ensure_time);
-        if (auto* failure = std::get_if<setting_failure>(&read))
-            return std::move(*failure);
+        if (auto* failure = std::get_if<setting_failure>(&read)) return std::move(*failure);
         settings.time = std::get<time_options>(read);
     }
 
-    if (auto error = refused_flag(scanned, option_id::shuffle, experimental))
-        return *error;
+    if (auto error = refused_flag(scanned, option_id::shuffle, experimental)) return *error;
     settings.shuffle = scanned.present(option_id::shuffle);
-    if (!settings.shuffle && experimental)
-        settings.shuffle = switched_on(env, shuffle_variable);
+    if (!settings.shuffle && experimental) settings.shuffle = switched_on(env, shuffle_variable);
 
     if (const auto seed = scanned.value(option_id::shuffle_seed)) {
-        if (!experimental)
-            return usage_error{experimental_only("shuffle-seed", "option")};
+        if (!experimental) return usage_error{experimental_only("shuffle-seed", "option")};
         const auto parsed = parse_u64(*seed);
         if (const auto* error = std::get_if<number_error>(&parsed)) {
             return usage_error{"argument for --shuffle-seed must be a number (error: " +
@@ -132,8 +121,7 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
     settings.filters = scanned.free;
     settings.no_capture =
         scanned.present(option_id::no_capture) || scanned.present(option_id::nocapture);
-    if (!settings.no_capture)
-        settings.no_capture = switched_on(env, nocapture_variable);
+    if (!settings.no_capture) settings.no_capture = switched_on(env, nocapture_variable);
 
     if (const auto threads = scanned.value(option_id::test_threads)) {
         const auto parsed = parse_u64(*threads);
@@ -168,8 +156,7 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
     } else if (*format == "terse") {
         settings.format = output_format::terse;
     } else if (*format == "json" || *format == "junit") {
-        if (!experimental)
-            return usage_error{experimental_only(*format, "format")};
+        if (!experimental) return usage_error{experimental_only(*format, "format")};
         settings.format = *format == "json" ? output_format::json : output_format::junit;
     } else {
         return usage_error{"argument for --format must be pretty, terse, json or junit (was " +

@@ -8,16 +8,16 @@ namespace runner::cli {
 
 namespace {
 
-const option_spec* find_short(std::string_view letter) {
-    for (const auto& spec : option_table()) {
-        if (!spec.short_name.empty() && spec.short_name == letter) return &spec;
+const option_row* find_short(std::string_view letter) {
+    for (const auto& row : option_table()) {
+        if (!row.short_name.empty() && row.short_name == letter) return &row;
     }
     return nullptr;
 }
 
-const option_spec* find_long(std::string_view name) {
-    for (const auto& spec : option_table()) {
-        if (!spec.long_name.empty() && spec.long_name == name) return &spec;
+const option_row* find_long(std::string_view name) {
+    for (const auto& row : option_table()) {
+        if (!row.long_name.empty() && row.long_name == name) return &row;
     }
     return nullptr;
 }
@@ -40,7 +40,7 @@ scan_error unrecognized(std::string_view name) {
 
 // One option occurrence: its row and its name as written, for messages.
 struct written_option {
-    const option_spec* spec;
+    const option_row* row;
     std::string_view name;
 };
 
@@ -78,20 +78,20 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
                 name = name.substr(0, equals);
             }
             // A one-character long name is the short option with that letter.
-            const option_spec* spec = is_one_character(name) ? find_short(name) : find_long(name);
-            if (spec == nullptr) return unrecognized(name);
-            options.push_back({spec, name});
+            const option_row* row = is_one_character(name) ? find_short(name) : find_long(name);
+            if (row == nullptr) return unrecognized(name);
+            options.push_back({row, name});
         } else {
             std::string_view rest = argument.substr(1);
             while (!rest.empty()) {
                 const std::string_view letter = rest.substr(
                     0, std::min(rest.size(), sequence_length(static_cast<unsigned char>(rest[0]))));
                 rest.remove_prefix(letter.size());
-                const option_spec* spec = find_short(letter);
-                if (spec == nullptr) return unrecognized(letter);
-                options.push_back({spec, letter});
+                const option_row* row = find_short(letter);
+                if (row == nullptr) return unrecognized(letter);
+                options.push_back({row, letter});
                 // The rest of the group is the value of a letter that takes one.
-                if (spec->takes_value() && !rest.empty()) {
+                if (row->takes_value() && !rest.empty()) {
                     inline_value = rest;
                     break;
                 }
@@ -99,10 +99,10 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
         }
 
         for (std::size_t i = 0; i < options.size(); ++i) {
-            const auto& [spec, name] = options[i];
-            auto& occurrences = scanned.given[static_cast<std::size_t>(spec->id)];
+            const auto& [row, name] = options[i];
+            auto& occurrences = scanned.given[static_cast<std::size_t>(row->id)];
             const bool last = i + 1 == options.size();
-            if (!spec->takes_value()) {
+            if (!row->takes_value()) {
                 if (last && inline_value) {
                     return scan_error{"Option '" + std::string(name) +
                                       "' does not take an argument"};
@@ -121,9 +121,9 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
 }
 
 std::optional<scan_error> repetition_problem(const scanned_arguments& scanned) {
-    for (const auto& spec : option_table()) {
-        if (!spec.repeatable && scanned.occurrences(spec.id).size() > 1) {
-            return scan_error{"Option '" + std::string(spec.name()) + "' given more than once"};
+    for (const auto& row : option_table()) {
+        if (!row.repeatable && scanned.occurrences(row.id).size() > 1) {
+            return scan_error{"Option '" + std::string(row.name()) + "' given more than once"};
         }
     }
     return std::nullopt;

@@ -27,8 +27,7 @@ std::variant<std::optional<time_threshold>, setting_failure> read_time_threshold
     const env_lookup& env, std::string_view variable) {
     const std::string name(variable);
     const auto value = env(name);
-    if (!value)
-        return std::optional<time_threshold>();
+    if (!value) return std::optional<time_threshold>();
     const auto comma = value->find(',');
     if (comma == std::string::npos) {
         return setting_failure{"Duration variable " + name +
@@ -63,10 +62,8 @@ std::variant<time_options, setting_failure> read_time_options(const env_lookup& 
     };
     for (const auto& [variable, threshold] : kinds) {
         auto read = read_time_threshold(env, variable);
-        if (auto* failure = std::get_if<setting_failure>(&read))
-            return std::move(*failure);
-        if (const auto& set = std::get<std::optional<time_threshold>>(read))
-            *threshold = *set;
+        if (auto* failure = std::get_if<setting_failure>(&read)) return std::move(*failure);
+        if (const auto& set = std::get<std::optional<time_threshold>>(read)) *threshold = *set;
     }
     return options;
 }

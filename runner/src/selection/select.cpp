@@ -15,18 +15,14 @@ selection select(const test_registry& registry, const cli::run_settings& setting
     selection result;
     for (const auto& entry : registry) {
         const auto& desc = entry.desc;
-        if (!settings.filters.empty() && !matches_any(desc.name, settings.filters))
-            continue;
-        if (matches_any(desc.name, settings.skip))
-            continue;
+        if (!settings.filters.empty() && !matches_any(desc.name, settings.filters)) continue;
+        if (matches_any(desc.name, settings.skip)) continue;
         if (settings.exclude_should_panic && desc.expected.what != expected_failure::kind::none) {
             continue;
         }
-        if (settings.ignored == cli::ignored_selection::only && !desc.ignore)
-            continue;
+        if (settings.ignored == cli::ignored_selection::only && !desc.ignore) continue;
         test_entry kept = entry;
-        if (settings.ignored != cli::ignored_selection::normal)
-            kept.desc.ignore = false;
+        if (settings.ignored != cli::ignored_selection::normal) kept.desc.ignore = false;
         result.tests.push_back(std::move(kept));
     }
     result.filtered_out = registry.size() - result.tests.size();

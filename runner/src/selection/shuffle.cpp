@@ -9,8 +9,7 @@ namespace {
 
 // Numbers enter hashed messages as 8 bytes, least significant first.
 void append_u64(std::string& message, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i)
-        message.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    for (int i = 0; i < 8; ++i) message.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
 }  // namespace

@@ -26,13 +26,11 @@ template <class Item, class NameOf>
 void shuffle(std::vector<Item>& items, std::uint64_t seed, NameOf name_of) {
     std::vector<std::string> names;
     names.reserve(items.size());
-    for (const auto& item : items)
-        names.emplace_back(name_of(item));
+    for (const auto& item : items) names.emplace_back(name_of(item));
     const auto positions = shuffled_positions(names, seed);
     std::vector<Item> shuffled;
     shuffled.reserve(items.size());
-    for (const auto position : positions)
-        shuffled.push_back(std::move(items[position]));
+    for (const auto position : positions) shuffled.push_back(std::move(items[position]));
     items = std::move(shuffled);
 }
 

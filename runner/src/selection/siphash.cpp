@@ -55,8 +55,7 @@ std::uint64_t siphash13(std::string_view message, sip_key key) {
     }
     state.compress(read_le(message) | (length << 56));
     state.v2 ^= 0xff;
-    for (int i = 0; i < 3; ++i)
-        state.round();
+    for (int i = 0; i < 3; ++i) state.round();
     return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
