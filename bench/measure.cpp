@@ -1,0 +1,166 @@
+#include "measure.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;  // the benchmark's own environment, passed on to every run
+
+namespace bench {
+namespace {
+
+std::vector<std::string> environment_with(
+    const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return text.size() > change.first.size() && text.starts_with(change.first) &&
+                   text[change.first.size()] == '=';
+        });
+        if (!replaced) entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& text : texts) result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+std::string joined(const std::vector<std::string>& argv) {
+    std::string text;
+    for (const auto& arg : argv) text += (text.empty() ? "" : " ") + arg;
+    return text;
+}
+
+// /dev/null opened once for the whole process, close-on-exec.
+int null_device() {
+    static const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
+    return fd;
+}
+
+}  // namespace
+
+int spawn(const command& cmd, int in, int out, int err) {
+    std::vector<std::string> argv_texts = cmd.argv;
+    std::vector<std::string> env_texts = environment_with(cmd.env);
+    const std::vector<char*> argv = pointers(argv_texts);
+    const std::vector<char*> envp = pointers(env_texts);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error("cannot start " + joined(cmd.argv) + ": " + std::strerror(error));
+    return pid;
+}
+
+long reap(int pid, const std::string& what) {
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("cannot wait for " + what + ": " + std::strerror(errno));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(what + " ended with " +
+                                 (WIFEXITED(status)
+                                      ? "status " + std::to_string(WEXITSTATUS(status))
+                                      : "signal " + std::to_string(WTERMSIG(status))));
+    }
+    return usage.ru_maxrss;
+}
+
+sample run(const command& cmd) {
+    const int null = null_device();
+    const auto start = std::chrono::steady_clock::now();
+    const int pid = spawn(cmd, null, null, null);
+    const long rss = reap(pid, joined(cmd.argv));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return {elapsed.count(), rss};
+}
+
+samples interleave(const std::vector<variant>& variants, std::size_t rounds) {
+    for (const auto& v : variants) v.take();  // warm-up: caches, page cache, lazy binding
+    samples result(variants.size());
+    for (std::size_t round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < variants.size(); ++k) {
+            const std::size_t i = (round + k) % variants.size();
+            result[i].push_back(variants[i].take());
+        }
+    }
+    return result;
+}
+
+double median_seconds(const std::vector<sample>& runs) {
+    std::vector<double> values;
+    for (const auto& s : runs) values.push_back(s.seconds);
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    if (n == 0) return 0;
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+long median_rss_kib(const std::vector<sample>& runs) {
+    std::vector<long> values;
+    for (const auto& s : runs) values.push_back(s.max_rss_kib);
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long max_rss_kib(const std::vector<sample>& runs) {
+    long most = 0;
+    for (const auto& s : runs) most = std::max(most, s.max_rss_kib);
+    return most;
+}
+
+std::size_t rounds_from_environment(std::size_t fallback) {
+    const char* value = std::getenv("BENCH_RUNS");
+    if (value == nullptr) return fallback;
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    return (end != value && *end == '\0' && n > 0) ? static_cast<std::size_t>(n) : fallback;
+}
+
+std::string seconds_text(double seconds) {
+    char text[64];
+    if (seconds < 1e-3) {
+        std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+    } else if (seconds < 1) {
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.3f s", seconds);
+    }
+    return text;
+}
+
+void print_figure(const std::string& name, double value, const std::string& target_text,
+                  std::optional<bool> met, const std::vector<std::string>& detail_lines) {
+    std::printf("%-44s %8.3f   target %-10s %s\n", name.c_str(), value, target_text.c_str(),
+                !met   ? "(reported)"
+                : *met ? "met"
+                       : "MISSED");
+    for (const auto& line : detail_lines) std::printf("    %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace bench

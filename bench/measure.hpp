@@ -1,0 +1,69 @@
+// What every benchmark program shares: starting a program and timing it to its
+// end, interleaved rounds of several variants, medians, and the printed figure.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// One finished run: wall-clock seconds from start to the last process reaped,
+// and the largest resident set of the processes it waited for, in KiB.
+struct sample {
+    double seconds = 0;
+    long max_rss_kib = 0;
+};
+
+// A program with its arguments and environment changes on top of the inherited
+// environment. Its standard input is /dev/null; its output goes to /dev/null.
+struct command {
+    std::vector<std::string> argv;
+    std::vector<std::pair<std::string, std::string>> env = {};
+};
+
+// Starts `cmd` with the given descriptors as its standard streams (none of the
+// process's other descriptors pass on, as long as they are close-on-exec).
+// Throws std::runtime_error when it cannot be started.
+int spawn(const command& cmd, int in, int out, int err);
+
+// Waits for `pid`; throws std::runtime_error unless it ended with status 0.
+// Returns its peak resident set in KiB.
+long reap(int pid, const std::string& what);
+
+// Runs `cmd` to its end. Throws std::runtime_error when it cannot be started or
+// ends with anything but status 0, since a failed run measures nothing.
+sample run(const command& cmd);
+
+// A measured variant: a name for the printout and the way to take one sample.
+struct variant {
+    std::string name;
+    std::function<sample()> take;
+};
+
+// All samples of every variant, in the order the variants were given.
+using samples = std::vector<std::vector<sample>>;
+
+// Takes one warm-up sample of each variant (discarded), then `rounds` rounds in
+// which each variant runs once; the order of the variants rotates from round to
+// round, so that no variant always follows the same neighbour.
+samples interleave(const std::vector<variant>& variants, std::size_t rounds);
+
+double median_seconds(const std::vector<sample>& runs);
+long median_rss_kib(const std::vector<sample>& runs);
+long max_rss_kib(const std::vector<sample>& runs);
+
+// The number of rounds: BENCH_RUNS when it holds a positive number, else `fallback`.
+std::size_t rounds_from_environment(std::size_t fallback);
+
+// Prints one figure: its name, value, target and whether it is met, then the
+// medians it came from.
+void print_figure(const std::string& name, double value, const std::string& target_text,
+                  std::optional<bool> met, const std::vector<std::string>& detail_lines);
+
+std::string seconds_text(double seconds);
+
+}  // namespace bench

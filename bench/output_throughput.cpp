@@ -1,0 +1,101 @@
+// Output throughput: the fixture's run of a tool that writes 256 MiB to each of
+// its output streams, side by side with the same tool whose two streams are
+// drained by cat into /dev/null. Figures: time ratio, and the fixture's peak
+// resident set against the 512 MiB that it must hold.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "measure.hpp"
+
+namespace {
+
+constexpr double held_mib = 512;
+
+// A pipe whose ends close on exec, so that only the dup'd copies reach children.
+struct cloexec_pipe {
+    int read = -1;
+    int write = -1;
+    cloexec_pipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+        read = fds[0];
+        write = fds[1];
+    }
+    cloexec_pipe(const cloexec_pipe&) = delete;
+    cloexec_pipe& operator=(const cloexec_pipe&) = delete;
+    ~cloexec_pipe() {
+        close_read();
+        close_write();
+    }
+    void close_read() {
+        if (read >= 0) ::close(read);
+        read = -1;
+    }
+    void close_write() {
+        if (write >= 0) ::close(write);
+        write = -1;
+    }
+};
+
+// The tool with standard output and standard error each piped into a cat that
+// writes to /dev/null; timed until all three have ended.
+bench::sample drained_by_cat(const std::string& tool) {
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) throw std::runtime_error(std::string("/dev/null: ") + std::strerror(errno));
+    const auto start = std::chrono::steady_clock::now();
+    cloexec_pipe out;
+    cloexec_pipe err;
+    const int tool_pid = bench::spawn({{tool}}, null, out.write, err.write);
+    out.close_write();
+    err.close_write();
+    const int out_cat = bench::spawn({{"cat"}}, out.read, null, null);
+    const int err_cat = bench::spawn({{"cat"}}, err.read, null, null);
+    out.close_read();
+    err.close_read();
+    ::close(null);
+    long rss = bench::reap(tool_pid, "flood tool");
+    rss = std::max(rss, bench::reap(out_cat, "cat of standard output"));
+    rss = std::max(rss, bench::reap(err_cat, "cat of standard error"));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return {elapsed.count(), rss};
+}
+
+}  // namespace
+
+int main() try {
+    const std::size_t rounds = bench::rounds_from_environment(15);
+    const std::string tool = BENCH_FLOOD_TOOL;
+    const bench::command fixture{{BENCH_OUTPUT_DRIVER, tool}};
+    const auto runs = bench::interleave({{"fixture", [&] { return bench::run(fixture); }},
+                                         {"cat", [&] { return drained_by_cat(tool); }}},
+                                        rounds);
+    const double fixture_median = bench::median_seconds(runs[0]);
+    const double cat_median = bench::median_seconds(runs[1]);
+    const double ratio = fixture_median / cat_median;
+    const std::string count = " (" + std::to_string(rounds) + " interleaved runs each)";
+    bench::print_figure("2a. output throughput (fixture / cat time)", ratio, "<= 1.2", ratio <= 1.2,
+                        {"fixture median " + bench::seconds_text(fixture_median) + ", cat median " +
+                         bench::seconds_text(cat_median) + count});
+    const double peak_mib = static_cast<double>(bench::max_rss_kib(runs[0])) / 1024;
+    const double median_mib = static_cast<double>(bench::median_rss_kib(runs[0])) / 1024;
+    const double factor = peak_mib / held_mib;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "fixture peak RSS %.1f MiB (median %.1f MiB) for 512 MiB held; cat side %.1f MiB",
+                  peak_mib, median_mib, static_cast<double>(bench::max_rss_kib(runs[1])) / 1024);
+    bench::print_figure("2b. output peak memory (peak RSS / 512 MiB)", factor, "<= 1.25",
+                        factor <= 1.25, {line});
+    return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "output throughput: %s\n", error.what());
+    return 1;
+}
