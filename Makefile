@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test test-asan test-tsan
+.PHONY: all configure run test test-asan test-tsan bench
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -29,3 +29,11 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+# The three benchmark figures, each a ratio of two medians measured side by side
+# (BENCH_RUNS interleaved runs of each variant, 15 by default).
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_programs
+	$(BUILD_DIR)/bench/bench_suite_overhead
+	$(BUILD_DIR)/bench/bench_output_throughput
+	$(BUILD_DIR)/bench/bench_runner_scale
