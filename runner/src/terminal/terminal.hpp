@@ -18,7 +18,7 @@ enum colour : unsigned {
 };
 
 class terminal {
-public:
+  public:
     virtual ~terminal() = default;
     // Both throw report::io_error when the terminal cannot carry them out.
     virtual void set_foreground(unsigned colour) = 0;

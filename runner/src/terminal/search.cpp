@@ -1,0 +1,105 @@
+#include "terminal/search.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace runner::terminal {
+
+namespace {
+
+constexpr std::string_view default_dir = "/usr/share/terminfo";
+
+// Paths are built from UTF-8 text on every platform.
+std::filesystem::path utf8_path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// The first character of `name` as UTF-8 text and its code point; a byte that
+// does not start a well-formed sequence counts as a character of its own.
+std::pair<std::string_view, std::uint32_t> first_character(std::string_view name) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 1;
+    std::uint32_t code = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    }
+    if (length > name.size()) return {name.substr(0, 1), lead};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return {name.substr(0, 1), lead};
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    return {name.substr(0, length), code};
+}
+
+std::string lower_hex(std::uint32_t value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return out;
+}
+
+bool is_safe_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> search_directories(const cli::env_lookup& env) {
+    std::vector<std::filesystem::path> dirs;
+    if (const auto terminfo = env("TERMINFO")) dirs.push_back(utf8_path(*terminfo));
+    if (const auto list = env("TERMINFO_DIRS")) {
+        std::string_view rest = *list;
+        while (true) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view item = rest.substr(0, colon);
+            dirs.push_back(utf8_path(item.empty() ? default_dir : item));
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+        return dirs;
+    }
+    std::optional<std::string> home = env("HOME");
+#ifdef _WIN32
+    if (!home) home = env("USERPROFILE");
+#endif
+    if (home && !home->empty()) dirs.push_back(utf8_path(*home) / ".terminfo");
+    for (const std::string_view dir :
+         {std::string_view("/etc/terminfo"), std::string_view("/lib/terminfo"), default_dir,
+          std::string_view("/boot/system/data/terminfo")}) {
+        dirs.push_back(utf8_path(dir));
+    }
+    return dirs;
+}
+
+std::optional<std::filesystem::path> find_entry(std::string_view name,
+                                                std::span<const std::filesystem::path> dirs) {
+    if (!is_safe_name(name)) return std::nullopt;
+    const auto [first, code] = first_character(name);
+    const std::filesystem::path file = utf8_path(name);
+    for (const std::filesystem::path& dir : dirs) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(dir, error)) continue;
+        for (const std::filesystem::path& candidate :
+             {dir / utf8_path(first) / file, dir / lower_hex(code) / file}) {
+            const auto status = std::filesystem::status(candidate, error);
+            if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace runner::terminal

@@ -1,0 +1,34 @@
+#include "terminal/setup.hpp"
+
+#include "terminal/console_terminal.hpp"
+#include "terminal/entry_reader.hpp"
+#include "terminal/search.hpp"
+#include "terminal/terminfo_terminal.hpp"
+
+namespace runner::terminal {
+
+std::optional<description> find_description(const cli::env_lookup& env) {
+    const auto name = env("TERM");
+    if (!name) return std::nullopt;
+    const auto dirs = search_directories(env);
+    if (const auto path = find_entry(*name, dirs)) {
+        if (auto found = read_entry(*path)) return found;
+    }
+    if (env("MSYSCON") == "mintty.exe") return cygwin_description();
+    return std::nullopt;
+}
+
+std::unique_ptr<terminal> set_up(report::output_stream& out, const cli::env_lookup& env,
+                                 std::unique_ptr<console> platform) {
+    if (auto found = find_description(env)) {
+        return std::make_unique<terminfo_terminal>(std::move(*found), out);
+    }
+    if (platform != nullptr) return std::make_unique<console_terminal>(std::move(platform), out);
+    return nullptr;
+}
+
+std::unique_ptr<terminal> set_up(report::output_stream& out, const cli::env_lookup& env) {
+    return set_up(out, env, platform_console());
+}
+
+}  // namespace runner::terminal
