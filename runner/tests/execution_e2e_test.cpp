@@ -269,9 +269,19 @@ TEST(ExecutionEndToEnd, OutputErrorsStopTheRunWithTheIoErrorMessage) {
          {output_target::kind::file, "/dev/full"},
          "No space left on device (os error 28)"},
         {{"passes"}, {output_target::kind::closed_pipe, ""}, "Broken pipe (os error 32)"},
+        // The json form leaves its lines to the stream's buffering: the last flush counts.
+        {{"-X", "experimental", "--format", "json", "passes"},
+         {output_target::kind::file, "/dev/full"},
+         "No space left on device (os error 28)"},
+        {{"-X", "experimental", "--format", "json", "--list"},
+         {output_target::kind::file, "/dev/full"},
+         "No space left on device (os error 28)"},
+        {{"-X", "experimental", "--format", "junit", "passes"},
+         {output_target::kind::file, "/dev/full"},
+         "No space left on device (os error 28)"},
     };
     for (const auto& row : rows) {
-        const program_result r = run(row.args, {}, row.target);
+        const program_result r = run(row.args, {{"RUNNER_EXPERIMENTAL", "1"}}, row.target);
         EXPECT_EQ(r.status, 101);
         EXPECT_EQ(r.err, "error: io error when listing tests: " + row.description + "\n");
     }

@@ -62,18 +62,15 @@ void list_tests(const cli::run_settings& settings, const test_registry& registry
     report::channel channel(out, term, false);
     auto form = report::make_listing_report(settings, channel);
     std::optional<report::log_file> log;
-    if (settings.logfile)
-        log.emplace(*settings.logfile);
+    if (settings.logfile) log.emplace(*settings.logfile);
     form->discovery_start();
     const selection::selection selected = selection::select(registry, settings);
     report::listing_counts counts;
     for (const test_entry& entry : selected.tests) {
         form->discovered(entry.desc, "test");
-        if (log)
-            log->write_listed(entry.desc);
+        if (log) log->write_listed(entry.desc);
         ++counts.tests;
-        if (entry.desc.ignore)
-            ++counts.ignored;
+        if (entry.desc.ignore) ++counts.ignored;
     }
     form->discovery_finish(counts);
 }
@@ -90,16 +87,14 @@ std::uint64_t clock_seed() {
 bool run(const cli::run_settings& settings, const test_registry& registry,
          const cli::env_lookup& env, report::output_stream& out, terminal::terminal* term) {
     const auto threads = execution::thread_count(settings, env);
-    if (const auto* message = std::get_if<std::string>(&threads))
-        fail_main(*message);
+    if (const auto* message = std::get_if<std::string>(&threads)) fail_main(*message);
     const std::size_t thread_total = std::get<std::size_t>(threads);
 
     const bool colour = report::colour_flag(settings.colour, isatty(1) != 0, settings.no_capture);
     report::channel channel(out, term, colour);
     auto form = report::make_run_report(settings, channel, thread_total > 1);
     std::optional<report::log_file> log;
-    if (settings.logfile)
-        log.emplace(*settings.logfile);
+    if (settings.logfile) log.emplace(*settings.logfile);
 
     const auto suite_start = std::chrono::steady_clock::now();
     // Kept until the process ends: abandoned test threads may still use the plan.
@@ -110,8 +105,7 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
     totals.filtered_out = selected.filtered_out;
 
     std::optional<std::uint64_t> seed = settings.shuffle_seed;
-    if (!seed && settings.shuffle)
-        seed = clock_seed();
+    if (!seed && settings.shuffle) seed = clock_seed();
     form->run_start(selected.tests.size(), seed);
 
     plan->tests = std::move(selected.tests);
@@ -128,13 +122,11 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
     const execution::outcome_logger log_line =
         [&](const test_description& test, const report::outcome& result,
             std::optional<std::chrono::nanoseconds> duration) {
-            if (log)
-                log->write_outcome(test, result, duration);
+            if (log) log->write_outcome(test, result, duration);
         };
     {
         std::optional<capture::terminate_hook> hook;
-        if (plan->capture)
-            hook.emplace();
+        if (plan->capture) hook.emplace();
         try {
             execution::run_tests(*plan, *form, log_line, totals);
         } catch (const execution::spawn_failure& failure) {
@@ -143,8 +135,7 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
     }
     totals.duration = std::chrono::steady_clock::now() - suite_start;
     const bool succeeded = form->run_finish(totals);
-    if (succeeded)
-        delete plan;
+    if (succeeded) delete plan;
     return succeeded;
 }
 
@@ -194,10 +185,12 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
         const std::unique_ptr<terminal::terminal> term;  // PENDING: terminal set-up
         if (settings.list) {
             list_tests(settings, registry, out, term.get());
+            out.flush();  // the json form leaves its lines to the stream's buffering
             return;
         }
-        if (!run(settings, registry, env, out, term.get()))
-            end_process(exit_failure);
+        const bool succeeded = run(settings, registry, env, out, term.get());
+        out.flush();
+        if (!succeeded) end_process(exit_failure);
     } catch (const report::io_error& error) {
         io_failure(error);
     }
