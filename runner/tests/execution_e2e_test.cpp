@@ -295,3 +295,43 @@ TEST(ExecutionEndToEnd, ArgumentThatIsNotUtf8EndsTheProgramBeforeAnyTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Masks what varies between runs: thread ids, durations and check columns.
+std::string masked(std::string text) {
+    text = std::regex_replace(text, std::regex("' \\([0-9]+\\) panicked"), "' (TID) panicked");
+    text = std::regex_replace(text, std::regex("finished in [0-9]+\\.[0-9]{2}s"), "finished in Ns");
+    return std::regex_replace(text, std::regex("\\.cpp:([0-9]+):[0-9]+:"), ".cpp:$1:COL:");
+}
+
+TEST(ExecutionEndToEnd, SerialPrettyRunPrintsTheWholeReportLayout) {
+    const program_result r = run({"--test-threads", "1", "passes", "fails_cond", "ignored"});
+    EXPECT_EQ(r.status, 101);
+    const std::string line = std::to_string(source_line_of("runner::assert_that(false"));
+    EXPECT_EQ(masked(r.out),
+              "\nrunning 3 tests\n"
+              "test fails_condition ... FAILED\n"
+              "test ignored ... ignored\n"
+              "test passes ... ok\n"
+              "\nfailures:\n\n"
+              "---- fails_condition stdout ----\n"
+              "\nthread 'fails_condition' (TID) panicked at "
+              "runner/tests/programs/execution_program.cpp:" +
+                  line + ":COL:\nassertion failed: 1 > 2\n" + note +
+                  "\n"
+                  "\nfailures:\n"
+                  "    fails_condition\n"
+                  "\ntest result: FAILED. 1 passed; 1 failed; 1 ignored; 0 measured; 13 filtered "
+                  "out; finished in Ns\n\n");
+}
+
+TEST(ExecutionEndToEnd, TerseRunEndsTheLineOfResultsBeforeAFailureLine) {
+    const program_result r = run({"-q", "--test-threads", "1", "ignored", "passes", "fails_cond"});
+    EXPECT_EQ(r.status, 101);
+    // Registry order: fails_condition, ignored, passes.
+    EXPECT_EQ(r.out.substr(0, r.out.find("\nfailures:")),
+              "\nrunning 3 tests\nfails_condition --- FAILED\ni.");
+}
+
+}  // namespace
