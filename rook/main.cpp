@@ -84,19 +84,15 @@ int run(const std::vector<std::string>& args, const rook::rookery& state) {
     if (command == "list") {
         require_args(args, 1);
         const auto ids = state.ids();
-        for (const auto& id : ids)
-            std::cout << id << '\n';
-        if (ids.empty())
-            std::cerr << "No rooks.\n";
+        for (const auto& id : ids) std::cout << id << '\n';
+        if (ids.empty()) std::cerr << "No rooks.\n";
         return status_done;
     }
     if (command == "session-resume") {
         require_args(args, 1);
         const auto resumed = state.resume();
-        for (const auto& id : resumed)
-            std::cerr << "RESUMED:" << id << '\n';
-        if (resumed.empty())
-            std::cerr << "Nothing to resume.\n";
+        for (const auto& id : resumed) std::cerr << "RESUMED:" << id << '\n';
+        if (resumed.empty()) std::cerr << "Nothing to resume.\n";
         return status_done;
     }
     if (command == "cleanup-session") {
@@ -116,8 +112,7 @@ int run(const std::vector<std::string>& args, const rook::rookery& state) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.empty())
-            throw rook::usage_error("no command given");
+        if (args.empty()) throw rook::usage_error("no command given");
         const char* home = std::getenv("HOME");
         if (home == nullptr || *home == '\0') {
             std::cerr << "rook: HOME is not set\n";

@@ -21,8 +21,7 @@ void write_file(const fs::path& path, std::string_view text, std::ios::openmode 
 // Removes every entry of `dir` (a missing directory counts as empty).
 std::size_t empty_directory(const fs::path& dir) {
     std::error_code ec;
-    if (!fs::exists(dir, ec))
-        return 0;
+    if (!fs::exists(dir, ec)) return 0;
     std::size_t removed = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         fs::remove_all(entry.path());
@@ -68,8 +67,7 @@ void rookery::deliver(const std::string& id, const std::string& from,
     require_valid_id(from);
     std::string record = "from " + from + "\n";
     record.append(message);
-    if (!message.empty() && message.back() != '\n')
-        record += '\n';
+    if (!message.empty() && message.back() != '\n') record += '\n';
     write_file(perch(id) / "inbox", record, std::ios::app);
 }
 
@@ -81,12 +79,10 @@ std::vector<std::string> rookery::ids() const {
     std::vector<std::string> found;
     std::error_code ec;
     const fs::path dir = hollowtree_ / "rookery";
-    if (!fs::exists(dir, ec))
-        return found;
+    if (!fs::exists(dir, ec)) return found;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string id = entry.path().filename().string();
-        if (valid_id(id) && is_set_up(id))
-            found.push_back(id);
+        if (valid_id(id) && is_set_up(id)) found.push_back(id);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -94,8 +90,7 @@ std::vector<std::string> rookery::ids() const {
 
 std::vector<std::string> rookery::resume() const {
     const std::vector<std::string> resumed = ids();
-    if (resumed.empty())
-        return resumed;
+    if (resumed.empty()) return resumed;
     fs::create_directories(hollowtree_ / "status");
     for (const auto& id : resumed) {
         write_file(hollowtree_ / "status" / id, "resumed\n", std::ios::trunc);

@@ -58,8 +58,7 @@ std::string shell_word(std::string_view text) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                std::string_view("/._+-:@%,=").find(c) != std::string_view::npos;
     };
-    if (!text.empty() && std::all_of(text.begin(), text.end(), plain))
-        return std::string(text);
+    if (!text.empty() && std::all_of(text.begin(), text.end(), plain)) return std::string(text);
     std::string quoted = "'";
     for (const char c : text) {
         if (c == '\'') {
@@ -124,8 +123,7 @@ class unique_fd {
 
     int get() const { return fd_; }
     void reset() noexcept {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
@@ -143,14 +141,12 @@ struct pipe_ends {
 // the child's dup2 onto 0, 1 and 2 can never clobber one of them.
 pipe_ends make_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw_errno("pipe2");
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw_errno("pipe2");
     pipe_ends ends{unique_fd(fds[0]), unique_fd(fds[1])};
     for (unique_fd* end : {&ends.read, &ends.write}) {
         if (end->get() <= STDERR_FILENO) {
             const int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-            if (moved < 0)
-                throw_errno("fcntl");
+            if (moved < 0) throw_errno("fcntl");
             *end = unique_fd(moved);
         }
     }
@@ -160,10 +156,8 @@ pipe_ends make_pipe() {
 // The executable to hand to execve: a program with a slash as it stands, a bare
 // name looked up on the suite's search path.
 std::string resolve_program(const std::string& program) {
-    if (program.empty())
-        throw std::system_error(ENOENT, std::generic_category(), "empty program");
-    if (program.find('/') != std::string::npos)
-        return program;
+    if (program.empty()) throw std::system_error(ENOENT, std::generic_category(), "empty program");
+    if (program.find('/') != std::string::npos) return program;
     const char* search = std::getenv("PATH");
     std::string_view dirs = search != nullptr ? search : "/usr/local/bin:/usr/bin:/bin";
     int last_error = ENOENT;
@@ -174,12 +168,10 @@ std::string resolve_program(const std::string& program) {
             (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
             last_error = EACCES;
         }
-        if (colon == std::string_view::npos)
-            break;
+        if (colon == std::string_view::npos) break;
         dirs.remove_prefix(colon + 1);
     }
     throw std::system_error(last_error, std::generic_category(), program);
@@ -208,8 +200,7 @@ std::vector<std::string> child_environment(
 
 std::vector<char*> c_strings(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
-    for (auto& text : texts)
-        pointers.push_back(text.data());
+    for (auto& text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -234,12 +225,10 @@ class child_process {
     std::optional<int> wait() {
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0) {
-            if (errno != EINTR)
-                throw_errno("waitpid");
+            if (errno != EINTR) throw_errno("waitpid");
         }
         pid_ = -1;
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status);
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
         return std::nullopt;
     }
 
@@ -255,8 +244,7 @@ class pipe_reader {
     pipe_reader(const pipe_reader&) = delete;
     pipe_reader& operator=(const pipe_reader&) = delete;
     ~pipe_reader() {
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
     void start(unique_fd fd) {
@@ -264,11 +252,9 @@ class pipe_reader {
             std::array<std::uint8_t, 65536> chunk;
             while (true) {
                 const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-                if (n == 0)
-                    return;
+                if (n == 0) return;
                 if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
+                    if (errno == EINTR) continue;
                     data_.clear();
                     return;
                 }
@@ -300,11 +286,9 @@ class pipe_reader {
     }
     // `report` stays open (it is close-on-exec, so a successful exec closes it).
     const auto close_from_to = [](unsigned first, unsigned last, int fallback_max) {
-        if (first > last)
-            return;
+        if (first > last) return;
 #ifdef SYS_close_range
-        if (::syscall(SYS_close_range, first, last, 0) == 0)
-            return;
+        if (::syscall(SYS_close_range, first, last, 0) == 0) return;
 #endif
         for (long fd = first; fd <= static_cast<long>(last) && fd < fallback_max; ++fd) {
             ::close(static_cast<int>(fd));
@@ -343,8 +327,7 @@ run_result tool_command::run() const {
     pipe_reader err_reader;
 
     const pid_t pid = ::fork();
-    if (pid < 0)
-        throw_errno("fork");
+    if (pid < 0) throw_errno("fork");
     if (pid == 0) {
         exec_child(in.read.get(), out.write.get(), err.write.get(), report.write.get(), max_fd,
                    path.c_str(), argv.data(), envp.data());
@@ -386,10 +369,27 @@ sandbox& sandbox::operator=(sandbox&& other) noexcept {
 }
 
 void sandbox::remove() noexcept {
-    if (path_.empty())
-        return;
-    std::error_code ignored;  // a sandbox that cannot be removed never fails the scenario
-    fs::remove_all(path_, ignored);
+    if (path_.empty()) return;
+    // A sandbox that cannot be removed never fails the scenario, so errors are
+    // dropped. remove_all deletes symbolic links themselves, never their targets.
+    std::error_code error;
+    fs::remove_all(path_, error);
+    if (error) {
+        // The tool may have left a directory without write permission, which
+        // stops the removal of its entries for anyone but root: open such
+        // directories up, each before the walk enters it (the walk does not
+        // follow links), and try once more.
+        std::error_code walk;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, walk);
+        for (fs::recursive_directory_iterator it(path_, walk), end; !walk && it != end;
+             it.increment(walk)) {
+            std::error_code entry;
+            if (it->symlink_status(entry).type() == fs::file_type::directory) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, entry);
+            }
+        }
+        fs::remove_all(path_, error);
+    }
     path_.clear();
 }
 
@@ -442,11 +442,9 @@ sandbox sandbox::create_in(const fs::path& parent) {
     fs::path path;
     for (int attempt = 0;; ++attempt) {
         std::string name = ".tmp";
-        for (int i = 0; i < 6; ++i)
-            name += alphabet[pick(random)];
+        for (int i = 0; i < 6; ++i) name += alphabet[pick(random)];
         path = parent / name;
-        if (::mkdir(path.c_str(), 0700) == 0)
-            break;
+        if (::mkdir(path.c_str(), 0700) == 0) break;
         const int error = errno;
         if (error != EEXIST || attempt + 1 == attempts) {
             throw fs::filesystem_error("cannot create the sandbox home", path,
@@ -467,8 +465,7 @@ sandbox sandbox::create_in(const fs::path& parent) {
     }
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(file.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             throw fs::filesystem_error(
                 "cannot write", settings,
@@ -495,8 +492,7 @@ namespace {
 fs::path temporary_directory() {
     for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return fs::absolute(value);
+        if (value != nullptr && *value != '\0') return fs::absolute(value);
     }
     return "/tmp";
 }
@@ -526,12 +522,10 @@ namespace {
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return {lead, 1};
+    if (lead < 0x80) return {lead, 1};
     const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t value = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-        value = (value << 6) | (byte(at + k) & 0x3F);
+    for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (byte(at + k) & 0x3F);
     return {value, length};
 }
 
@@ -547,17 +541,14 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const auto [c, length] = code_point_at(text, start);
-        if (!is_white_space(c))
-            break;
+        if (!is_white_space(c)) break;
         start += length;
     }
     std::size_t end = text.size();
     while (end > start) {
         std::size_t lead = end - 1;
-        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
-            --lead;
-        if (!is_white_space(code_point_at(text, lead).first))
-            break;
+        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+        if (!is_white_space(code_point_at(text, lead).first)) break;
         end = lead;
     }
     return text.substr(start, end - start);
@@ -575,17 +566,14 @@ std::string read_file(const fs::path& path) {
         return read_error{std::string(std::strerror(errno)) + " (os error " +
                           std::to_string(errno) + ")"};
     };
-    if (file.get() < 0)
-        throw failed();
+    if (file.get() < 0) throw failed();
     std::string content;
     std::array<char, 65536> chunk;
     while (true) {
         const ssize_t n = ::read(file.get(), chunk.data(), chunk.size());
-        if (n == 0)
-            return content;
+        if (n == 0) return content;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             throw failed();
         }
         content.append(chunk.data(), static_cast<std::size_t>(n));
@@ -601,8 +589,7 @@ std::string read_file(const fs::path& path) {
 
 std::int32_t parse_exit_code(std::string_view text) {
     const std::string_view number = trim_white_space(text);
-    if (number.empty())
-        throw exit_code_error("cannot parse an integer from empty text");
+    if (number.empty()) throw exit_code_error("cannot parse an integer from empty text");
     const bool negative = number.front() == '-';
     const std::string_view digits =
         number.front() == '+' || number.front() == '-' ? number.substr(1) : number;
@@ -629,8 +616,7 @@ std::int32_t golden_exit_code(std::string_view name, source_position where) {
     } catch (const read_error& error) {
         read_failed(path, error.text, where);
     }
-    if (!runner::is_utf8(text))
-        read_failed(path, "stream did not contain valid UTF-8", where);
+    if (!runner::is_utf8(text)) read_failed(path, "stream did not contain valid UTF-8", where);
     try {
         return parse_exit_code(text);
     } catch (const exit_code_error& error) {
@@ -700,8 +686,7 @@ std::string describe(const std::error_code& error, const fs::path* path) {
         text += " (os error " + std::to_string(error.value()) + ", " +
                 std::string(error_kind(error.value())) + ")";
     }
-    if (path != nullptr)
-        text += " at " + runner::utf8_lossy(path->native());
+    if (path != nullptr) text += " at " + runner::utf8_lossy(path->native());
     return text;
 }
 

@@ -101,8 +101,7 @@ TEST(GoldenFiles, TheRecordedFilesMatchTheStandInToolsStatuses) {
         {"stop_nonexistent", 0},
         {"unknown_cmd", 2},
     };
-    for (const auto& r : recorded)
-        EXPECT_EQ(golden::golden_exit_code(r.name), r.code) << r.name;
+    for (const auto& r : recorded) EXPECT_EQ(golden::golden_exit_code(r.name), r.code) << r.name;
     EXPECT_TRUE(golden::golden_stdout("list_empty").empty());
 }
 

@@ -13,16 +13,14 @@ namespace {
 std::vector<std::string> source_lines() {
     std::ifstream in(golden::project_root() / "tests/golden_rook.cpp");
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
 TEST(Registry, HoldsTheNineScenariosInAscendingNameOrder) {
     const runner::test_registry registry = golden_registry();
     std::vector<std::string> names;
-    for (const auto& entry : registry)
-        names.push_back(entry.desc.name);
+    for (const auto& entry : registry) names.push_back(entry.desc.name);
     EXPECT_EQ(names, (std::vector<std::string>{
                          "golden_cleanup_session_empty",
                          "golden_deliver",

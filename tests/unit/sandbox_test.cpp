@@ -21,8 +21,7 @@ using golden::sandbox;
 
 std::set<std::string> entries(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
 }
 
@@ -49,8 +48,7 @@ class scratch_dir {
 class tmpdir_guard {
   public:
     explicit tmpdir_guard(const std::string& value) {
-        if (const char* old = std::getenv("TMPDIR"))
-            old_ = old;
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
         ::setenv("TMPDIR", value.c_str(), 1);
     }
     ~tmpdir_guard() {
@@ -152,8 +150,7 @@ TEST(Sandbox, MovingHandsOverTheDirectoryAndOnlyTheLastOwnerRemovesIt) {
 TEST(Sandbox, EveryCallMakesADistinctDirectory) {
     scratch_dir parent;
     std::vector<sandbox> homes;
-    for (int i = 0; i < 50; ++i)
-        homes.push_back(sandbox::create_in(parent.path()));
+    for (int i = 0; i < 50; ++i) homes.push_back(sandbox::create_in(parent.path()));
     EXPECT_EQ(entries(parent.path()).size(), 50u);
 }
 

@@ -25,8 +25,7 @@ std::string text(const runner::bytes& b) {
 std::string env_value(const tool_command& command, const std::string& name) {
     std::string value;
     for (const auto& [n, v] : command.env_changes()) {
-        if (n == name)
-            value = v;
+        if (n == name) value = v;
     }
     return value;
 }
@@ -190,8 +189,7 @@ TEST(Run, ParallelRunsEachSeeTheEndOfTheirOwnInput) {
             return text(bash("cat; sleep 0.2; echo " + std::to_string(i)).out);
         }));
     }
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(runs[i].get(), std::to_string(i) + "\n");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(runs[i].get(), std::to_string(i) + "\n");
 }
 
 }  // namespace
