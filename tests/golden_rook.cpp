@@ -284,6 +284,12 @@ class pipe_reader {
         (void)!::write(report, &error, sizeof error);
         ::_exit(127);
     }
+    // The suite may ignore SIGPIPE or block signals on its threads; the tool
+    // starts with the default disposition and no blocked signal, as from a shell.
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // `report` stays open (it is close-on-exec, so a successful exec closes it).
     const auto close_from_to = [](unsigned first, unsigned last, int fallback_max) {
         if (first > last) return;

@@ -8,7 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "golden_rook.hpp"
@@ -178,6 +182,24 @@ TEST(Run, TheChildInheritsNoDescriptorBeyondTheThreeStreams) {
     const run_result r = bash("ls /proc/$$/fd; true");
     ::close(leaked);
     EXPECT_EQ(text(r.out), "0\n1\n2\n");
+}
+
+TEST(Run, TheChildStartsWithDefaultSignalHandlingWhateverTheSuiteDoes) {
+    // The runner ignores SIGPIPE for itself; a writer in the tool's pipeline must
+    // still end by it when its reader goes away.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigset_t old_mask;
+    pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
+    const run_result r = bash(
+        "yes | head -c 1 > /dev/null; echo \"${PIPESTATUS[0]}\"; grep -E '^Sig(Ign|Blk)' "
+        "/proc/$$/status");
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(text(r.out).substr(0, 4), "141\n") << text(r.out);
+    EXPECT_NE(text(r.out).find("SigBlk:\t0000000000000000\n"), std::string::npos) << text(r.out);
 }
 
 TEST(Run, ParallelRunsEachSeeTheEndOfTheirOwnInput) {
