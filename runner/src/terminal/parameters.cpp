@@ -30,7 +30,7 @@ enum class op_kind {
     end_if,      // %;
 };
 
-struct print_spec {
+struct field_format {
     bool left = false;   // -
     bool plus = false;   // +
     bool alt = false;    // #
@@ -44,7 +44,7 @@ struct print_spec {
 struct op {
     op_kind kind = op_kind::literal;
     std::string text;        // literal
-    print_spec spec;         // print
+    field_format field;      // print
     char code = 0;           // operator, or variable letter
     std::int32_t value = 0;  // parameter index, constant
     std::size_t jump = 0;    // then_/else_: where execution goes on
@@ -107,40 +107,40 @@ class parser {
     }
 
     op parse_print(bool colon) {
-        print_spec spec;
+        field_format field;
         // Without the colon only '#' and blank can be flags: "%-" and "%+" are operators.
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             if (c == '#') {
-                spec.alt = true;
+                field.alt = true;
             } else if (c == ' ') {
-                spec.space = true;
+                field.space = true;
             } else if (colon && c == '-') {
-                spec.left = true;
+                field.left = true;
             } else if (colon && c == '+') {
-                spec.plus = true;
+                field.plus = true;
             } else {
                 break;
             }
             ++pos_;
         }
         while (pos_ < text_.size() && text_[pos_] == '0') {
-            spec.zero = true;
+            field.zero = true;
             ++pos_;
         }
-        spec.width = number();
+        field.width = number();
         if (pos_ < text_.size() && text_[pos_] == '.') {
             ++pos_;
-            spec.precision = number();
+            field.precision = number();
         }
         const char conversion = next();
         if (conversion != 'd' && conversion != 'o' && conversion != 'x' && conversion != 'X' &&
             conversion != 's') {
             fail(std::string("unknown conversion '") + conversion + "'");
         }
-        spec.conversion = conversion;
+        field.conversion = conversion;
         op o = make_op(op_kind::print);
-        o.spec = spec;
+        o.field = field;
         return o;
     }
 
@@ -317,23 +317,23 @@ std::int32_t apply_binary(char code, std::int32_t a, std::int32_t b) {
     }
 }
 
-std::string format(const print_spec& spec, std::int32_t value) {
+std::string render(const field_format& field, std::int32_t value) {
     // The flags that the conversion does not define are left out, as a C
     // library would ignore them.
     std::string fmt = "%";
-    const bool text = spec.conversion == 's';
-    const bool is_signed = spec.conversion == 'd';
-    if (spec.left) fmt += '-';
-    if (spec.plus && is_signed) fmt += '+';
-    if (spec.space && is_signed) fmt += ' ';
-    if (spec.alt && !is_signed && !text) fmt += '#';
-    if (spec.zero && !text) fmt += '0';
-    if (spec.width > 0) fmt += std::to_string(spec.width);
-    if (spec.precision) fmt += '.' + std::to_string(*spec.precision);
-    fmt += spec.conversion;
+    const bool text = field.conversion == 's';
+    const bool is_signed = field.conversion == 'd';
+    if (field.left) fmt += '-';
+    if (field.plus && is_signed) fmt += '+';
+    if (field.space && is_signed) fmt += ' ';
+    if (field.alt && !is_signed && !text) fmt += '#';
+    if (field.zero && !text) fmt += '0';
+    if (field.width > 0) fmt += std::to_string(field.width);
+    if (field.precision) fmt += '.' + std::to_string(*field.precision);
+    fmt += field.conversion;
 
     const std::string decimal = std::to_string(value);
-    std::string out(spec.width + (spec.precision ? *spec.precision : 0) + 32, '\0');
+    std::string out(field.width + (field.precision ? *field.precision : 0) + 32, '\0');
     int n = 0;
     if (text) {
         n = std::snprintf(out.data(), out.size(), fmt.c_str(), decimal.c_str());
@@ -378,7 +378,7 @@ std::string expand(std::string_view capability, std::span<const std::int32_t> pa
                 out += o.text;
                 break;
             case op_kind::print:
-                out += format(o.spec, pop());
+                out += render(o.field, pop());
                 break;
             case op_kind::character:
                 out += static_cast<char>(static_cast<unsigned char>(pop()));
