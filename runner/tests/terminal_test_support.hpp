@@ -45,8 +45,7 @@ inline runner::cli::env_lookup environment(std::map<std::string, std::string> va
     return
         [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
             const auto it = variables.find(name);
-            if (it == variables.end())
-                return std::nullopt;
+            if (it == variables.end()) return std::nullopt;
             return it->second;
         };
 }
@@ -82,8 +81,7 @@ struct run_result {
 // added), `input` on standard input, standard error discarded.
 inline run_result run(const std::vector<std::string>& argv, std::vector<std::string> env,
                       std::string_view input = {}) {
-    if (const char* path = std::getenv("PATH"))
-        env.push_back(std::string("PATH=") + path);
+    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
@@ -96,12 +94,10 @@ inline run_result run(const std::vector<std::string>& argv, std::vector<std::str
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
     std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<char*> envp;
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
     pid_t pid = 0;
@@ -118,8 +114,7 @@ inline run_result run(const std::vector<std::string>& argv, std::vector<std::str
     std::size_t written = 0;
     while (written < input.size()) {
         const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         written += static_cast<std::size_t>(n);
     }
     close(in[1]);
@@ -137,25 +132,21 @@ inline run_result run(const std::vector<std::string>& argv, std::vector<std::str
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status))
-        result.exit_code = WEXITSTATUS(status);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     return result;
 }
 
 // Whether a program can be found on PATH.
 inline bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
-    if (path == nullptr)
-        return false;
+    if (path == nullptr) return false;
     std::string_view rest = path;
     while (true) {
         const std::size_t colon = rest.find(':');
         const std::filesystem::path candidate =
             std::filesystem::path(rest.substr(0, colon)) / program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string_view::npos)
-            return false;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) return false;
         rest.remove_prefix(colon + 1);
     }
 }
