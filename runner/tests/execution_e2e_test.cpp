@@ -335,3 +335,39 @@ TEST(ExecutionEndToEnd, TerseRunEndsTheLineOfResultsBeforeAFailureLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// What tput prints for a capability of a terminal (the "colors" request after it
+// makes tput expand the first one; its value and line break are cut off).
+std::string tput(const std::string& term, std::vector<std::string> words) {
+    words.insert(words.begin(), "/usr/bin/tput");
+    words.push_back("colors");
+    const program_result r = runner_test::run_program(words, {{"TERM", term}});
+    return r.out.substr(0, r.out.find_last_not_of("0123456789\n") + 1);
+}
+
+TEST(ExecutionEndToEnd, ColourAlwaysWrapsResultWordsInTheTerminalsOwnSequences) {
+    if (access("/usr/bin/tput", X_OK) != 0) GTEST_SKIP() << "tput is not installed";
+    for (const char* term : {"xterm-256color", "linux", "screen", "ansi"}) {
+        const program_result r = run(
+            {"--color", "always", "--test-threads", "1", "--exact", "passes"}, {{"TERM", term}});
+        const std::string green = tput(term, {"setaf", "2"});
+        const std::string reset = tput(term, {"sgr0"});
+        ASSERT_FALSE(green.empty()) << term;
+        EXPECT_NE(r.out.find("test passes ... " + green + "ok" + reset + "\n"), std::string::npos)
+            << term << ": " << r.out;
+        EXPECT_NE(r.out.find("test result: " + green + "ok" + reset + ". 1 passed"),
+                  std::string::npos)
+            << term;
+    }
+    // No colour without the flag, and none from a terminal without colours.
+    EXPECT_NE(run({"--color", "never", "--exact", "passes"}, {{"TERM", "xterm-256color"}})
+                  .out.find("test passes ... ok\n"),
+              std::string::npos);
+    EXPECT_NE(run({"--color", "always", "--exact", "passes"}, {{"TERM", "vt100"}})
+                  .out.find("test passes ... ok"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <variant>
 
-#include <unistd.h>
 #include "capture/failure_text.hpp"
 #include "capture/sink.hpp"
 #include "capture/terminate_hook.hpp"
@@ -27,6 +26,7 @@
 #include "runner/text.hpp"
 #include "selection/select.hpp"
 #include "selection/shuffle.hpp"
+#include "terminal/setup.hpp"
 
 namespace runner {
 namespace {
@@ -90,7 +90,8 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
     if (const auto* message = std::get_if<std::string>(&threads)) fail_main(*message);
     const std::size_t thread_total = std::get<std::size_t>(threads);
 
-    const bool colour = report::colour_flag(settings.colour, isatty(1) != 0, settings.no_capture);
+    const bool colour =
+        report::colour_flag(settings.colour, terminal::stdout_is_terminal(), settings.no_capture);
     report::channel channel(out, term, colour);
     auto form = report::make_run_report(settings, channel, thread_total > 1);
     std::optional<report::log_file> log;
@@ -182,7 +183,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
             out.flush();
         }
         capture::install_stream_hook();
-        const std::unique_ptr<terminal::terminal> term;  // PENDING: terminal set-up
+        const std::unique_ptr<terminal::terminal> term = terminal::set_up(out, env);
         if (settings.list) {
             list_tests(settings, registry, out, term.get());
             out.flush();  // the json form leaves its lines to the stream's buffering
