@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test test-asan test-tsan bench
+.PHONY: all configure run test test-asan test-tsan bench fuzz
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -37,3 +37,13 @@ bench: configure
 	$(BUILD_DIR)/bench/bench_suite_overhead
 	$(BUILD_DIR)/bench/bench_output_throughput
 	$(BUILD_DIR)/bench/bench_runner_scale
+
+# Every fuzz target for FUZZ_SECONDS seconds each, one at a time, on scratch copies
+# of its seed corpus; fails when any target finds a crash (see fuzz/run_targets.sh).
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++
+fuzz:
+	@test -f build-fuzz/CMakeCache.txt || \
+	  CXX=$(FUZZ_CXX) cmake -S . -B build-fuzz -DGOLDEN_ROOK_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run_targets.sh build-fuzz $(FUZZ_SECONDS)
