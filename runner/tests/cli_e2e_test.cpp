@@ -1,0 +1,139 @@
+// The command line through a built program: exit status and both streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace {
+
+using runner_test::program_result;
+using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+const std::string program = runner_test::program_path("execution_program");
+
+program_result run(std::vector<std::string> args, env_list env = {}) {
+    args.insert(args.begin(), program);
+    env.insert(env.begin(), {{"RUNNER_TEST_THREADS", std::nullopt},
+                             {"RUNNER_NOCAPTURE", std::nullopt},
+                             {"RUNNER_EXPERIMENTAL", std::nullopt},
+                             {"RUNNER_SHUFFLE", std::nullopt},
+                             {"RUNNER_SHUFFLE_SEED", std::nullopt},
+                             {"RUNNER_TIME_UNIT", std::nullopt}});
+    return runner_test::run_program(args, env);
+}
+
+TEST(CommandLineEndToEnd, ProblemsGoToStandardErrorWithStatus101AndNothingElse) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } rows[] = {
+        {{"--frobnicate"}, "Unrecognized option: 'frobnicate'"},
+        {{"-h", "--frobnicate"}, "Unrecognized option: 'frobnicate'"},
+        {{"--test-threads"}, "Argument to option 'test-threads' missing"},
+        {{"--exact=yes"}, "Option 'exact' does not take an argument"},
+        {{"-q", "--quiet"}, "Option 'quiet' given more than once"},
+        {{"--test-threads", "0"}, "argument for --test-threads must not be 0"},
+        {{"--test-threads", "-1"},
+         "argument for --test-threads must be a number > 0 (error: invalid digit found in "
+         "string)"},
+        {{"--color", "purple"}, "argument for --color must be auto, always, or never (was purple)"},
+        {{"--format", "xml"},
+         "argument for --format must be pretty, terse, json or junit (was xml)"},
+        {{"--include-ignored", "--ignored"},
+         "the options --include-ignored and --ignored are mutually exclusive"},
+    };
+    for (const auto& row : rows) {
+        const program_result r = run(row.args);
+        EXPECT_EQ(r.status, 101) << row.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: " + row.message + "\n");
+    }
+    // The experimental gate refuses json without -X experimental and the switch.
+    const program_result json = run({"--format", "json"});
+    EXPECT_EQ(json.status, 101);
+    EXPECT_EQ(json.err.rfind("error: ", 0), 0u) << json.err;
+    EXPECT_NE(json.err.find("-X experimental"), std::string::npos) << json.err;
+    const program_result gate = run({"-X", "experimental"});
+    EXPECT_EQ(gate.status, 101);
+    EXPECT_NE(gate.err.find("RUNNER_EXPERIMENTAL"), std::string::npos) << gate.err;
+}
+
+TEST(CommandLineEndToEnd, HelpWinsOverProblemsFoundAfterTheScan) {
+    const program_result r = run({"-h", "--color", "purple"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: " + program + " [OPTIONS] [FILTERS...]\n\nOptions:\n", 0), 0u);
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CommandLineEndToEnd, FiltersDashAndDoubleDashSelectByName) {
+    // After "--" an option-like argument is a filter; "-" is a filter too.
+    const program_result dashes = run({"--list", "--", "--exact"});
+    EXPECT_EQ(dashes.status, 0);
+    EXPECT_EQ(dashes.out, "0 tests, 0 benchmarks\n");
+    EXPECT_EQ(run({"--list", "-"}).out, "0 tests, 0 benchmarks\n");
+
+    const program_result exact = run({"--list", "--exact", "sleeps_a", "--skip", "nothing"});
+    EXPECT_EQ(exact.out, "sleeps_a: test\n\n1 test, 0 benchmarks\n");
+    const program_result skipped = run({"--list", "sleeps", "--skip", "_b", "--skip", "_c"});
+    EXPECT_EQ(skipped.out, "sleeps_a: test\n\n1 test, 0 benchmarks\n");
+}
+
+TEST(CommandLineEndToEnd, BenchWithoutTestReportsEveryTestIgnored) {
+    const program_result r = run({"--bench", "sleeps"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("test result: ok. 0 passed; 0 failed; 3 ignored;"), std::string::npos)
+        << r.out;
+    const program_result both = run({"--bench", "--test", "sleeps"});
+    EXPECT_NE(both.out.find("test result: ok. 3 passed;"), std::string::npos) << both.out;
+}
+
+TEST(CommandLineEndToEnd, LogfileWarnsWithoutALineBreakAndGetsOneLinePerResult) {
+    const std::string path = testing::TempDir() + "/cli_e2e_log.txt";
+    const program_result r = run({"--logfile", path, "--test-threads", "1", "passes", "ignored"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("warning: `--logfile` is deprecated\nrunning 2 tests\n", 0), 0u) << r.out;
+    std::ifstream log(path);
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(), "ignored ignored\nok passes\n");
+    std::remove(path.c_str());
+
+    const program_result missing = run({"--logfile", "/nonexistent/dir/log", "passes"});
+    EXPECT_EQ(missing.status, 101);
+    EXPECT_EQ(missing.err.rfind("error: io error when listing tests: ", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.out.find("running"), std::string::npos) << missing.out;
+}
+
+TEST(CommandLineEndToEnd, MalformedEnvironmentSettingsEndWithTheFailureTextOfMain) {
+    const struct {
+        std::vector<std::string> args;
+        env_list env;
+        std::string message;
+    } rows[] = {
+        {{"-X", "experimental"},
+         {{"RUNNER_EXPERIMENTAL", "1"}, {"RUNNER_SHUFFLE_SEED", "x"}},
+         "RUNNER_SHUFFLE_SEED is `x`, should be a number."},
+        {{"-X", "experimental", "--report-time"},
+         {{"RUNNER_EXPERIMENTAL", "1"}, {"RUNNER_TIME_UNIT", "2000,500"}},
+         "Test execution warn time should be less or equal to the critical time"},
+        {{"-X", "experimental", "--ensure-time"},
+         {{"RUNNER_EXPERIMENTAL", "1"}, {"RUNNER_TIME_UNIT", "500"}},
+         "Duration variable RUNNER_TIME_UNIT expected to have 2 numbers separated by comma, but "
+         "got 500"},
+    };
+    for (const auto& row : rows) {
+        const program_result r = run(row.args, row.env);
+        EXPECT_EQ(r.status, 101) << row.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("\nthread 'main' ("), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(":\n" + row.message + "\n"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
