@@ -74,10 +74,10 @@ int spawn(const command& cmd, int in, int out, int err) {
     return pid;
 }
 
-long reap(int pid, const std::string& what) {
+usage reap(int pid, const std::string& what) {
     int status = 0;
-    struct rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
+    struct rusage used {};
+    while (::wait4(pid, &status, 0, &used) < 0) {
         if (errno != EINTR)
             throw std::runtime_error("cannot wait for " + what + ": " + std::strerror(errno));
     }
@@ -87,16 +87,19 @@ long reap(int pid, const std::string& what) {
                                       ? "status " + std::to_string(WEXITSTATUS(status))
                                       : "signal " + std::to_string(WTERMSIG(status))));
     }
-    return usage.ru_maxrss;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return {used.ru_maxrss, seconds(used.ru_utime) + seconds(used.ru_stime)};
 }
 
 sample run(const command& cmd) {
     const int null = null_device();
     const auto start = std::chrono::steady_clock::now();
     const int pid = spawn(cmd, null, null, null);
-    const long rss = reap(pid, joined(cmd.argv));
+    const usage used = reap(pid, joined(cmd.argv));
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return {elapsed.count(), rss};
+    return {elapsed.count(), used.max_rss_kib, used.cpu_seconds};
 }
 
 samples interleave(const std::vector<variant>& variants, std::size_t rounds) {
@@ -105,19 +108,31 @@ samples interleave(const std::vector<variant>& variants, std::size_t rounds) {
     for (std::size_t round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < variants.size(); ++k) {
             const std::size_t i = (round + k) % variants.size();
-            result[i].push_back(variants[i].take());
+            if (round < variants[i].max_runs) result[i].push_back(variants[i].take());
         }
     }
     return result;
 }
 
-double median_seconds(const std::vector<sample>& runs) {
-    std::vector<double> values;
-    for (const auto& s : runs) values.push_back(s.seconds);
+namespace {
+double median_of(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     if (n == 0) return 0;
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+}  // namespace
+
+double median_seconds(const std::vector<sample>& runs) {
+    std::vector<double> values;
+    for (const auto& s : runs) values.push_back(s.seconds);
+    return median_of(std::move(values));
+}
+
+double median_cpu_seconds(const std::vector<sample>& runs) {
+    std::vector<double> values;
+    for (const auto& s : runs) values.push_back(s.cpu_seconds);
+    return median_of(std::move(values));
 }
 
 long median_rss_kib(const std::vector<sample>& runs) {
@@ -133,8 +148,8 @@ long max_rss_kib(const std::vector<sample>& runs) {
     return most;
 }
 
-std::size_t rounds_from_environment(std::size_t fallback) {
-    const char* value = std::getenv("BENCH_RUNS");
+std::size_t count_from_environment(const char* name, std::size_t fallback) {
+    const char* value = std::getenv(name);
     if (value == nullptr) return fallback;
     char* end = nullptr;
     const long n = std::strtol(value, &end, 10);
@@ -151,6 +166,15 @@ std::string seconds_text(double seconds) {
         std::snprintf(text, sizeof text, "%.3f s", seconds);
     }
     return text;
+}
+
+std::string medians_text(const std::string& a, const std::vector<sample>& a_runs,
+                         const std::string& b, const std::vector<sample>& b_runs) {
+    return "medians: " + a + " " + seconds_text(median_seconds(a_runs)) + ", " + b + " " +
+           seconds_text(median_seconds(b_runs)) + " (" + std::to_string(a_runs.size()) + " and " +
+           std::to_string(b_runs.size()) + " interleaved runs); CPU time medians: " + a + " " +
+           seconds_text(median_cpu_seconds(a_runs)) + ", " + b + " " +
+           seconds_text(median_cpu_seconds(b_runs));
 }
 
 void print_figure(const std::string& name, double value, const std::string& target_text,

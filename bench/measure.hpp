@@ -12,10 +12,19 @@
 namespace bench {
 
 // One finished run: wall-clock seconds from start to the last process reaped,
-// and the largest resident set of the processes it waited for, in KiB.
+// the largest resident set of the processes it waited for, in KiB, and the CPU
+// seconds (user and system) that they used. On a busy machine the CPU time shows
+// what the wall time would be without waiting for a processor.
 struct sample {
     double seconds = 0;
     long max_rss_kib = 0;
+    double cpu_seconds = 0;
+};
+
+// What a reaped process used.
+struct usage {
+    long max_rss_kib = 0;
+    double cpu_seconds = 0;
 };
 
 // A program with its arguments and environment changes on top of the inherited
@@ -31,8 +40,7 @@ struct command {
 int spawn(const command& cmd, int in, int out, int err);
 
 // Waits for `pid`; throws std::runtime_error unless it ended with status 0.
-// Returns its peak resident set in KiB.
-long reap(int pid, const std::string& what);
+usage reap(int pid, const std::string& what);
 
 // Runs `cmd` to its end. Throws std::runtime_error when it cannot be started or
 // ends with anything but status 0, since a failed run measures nothing.
@@ -42,6 +50,8 @@ sample run(const command& cmd);
 struct variant {
     std::string name;
     std::function<sample()> take;
+    // Rounds after this many take no sample of the variant (for costly ones).
+    std::size_t max_runs = static_cast<std::size_t>(-1);
 };
 
 // All samples of every variant, in the order the variants were given.
@@ -53,11 +63,17 @@ using samples = std::vector<std::vector<sample>>;
 samples interleave(const std::vector<variant>& variants, std::size_t rounds);
 
 double median_seconds(const std::vector<sample>& runs);
+double median_cpu_seconds(const std::vector<sample>& runs);
 long median_rss_kib(const std::vector<sample>& runs);
 long max_rss_kib(const std::vector<sample>& runs);
 
-// The number of rounds: BENCH_RUNS when it holds a positive number, else `fallback`.
-std::size_t rounds_from_environment(std::size_t fallback);
+// A positive count from the environment variable `name`, else `fallback`.
+std::size_t count_from_environment(const char* name, std::size_t fallback);
+
+// The number of rounds: BENCH_RUNS, 15 by default.
+inline std::size_t rounds_from_environment() {
+    return count_from_environment("BENCH_RUNS", 15);
+}
 
 // Prints one figure: its name, value, target and whether it is met, then the
 // medians it came from.
@@ -65,5 +81,9 @@ void print_figure(const std::string& name, double value, const std::string& targ
                   std::optional<bool> met, const std::vector<std::string>& detail_lines);
 
 std::string seconds_text(double seconds);
+
+// "wall A, B; cpu C, D" for two sample sets named `a` and `b`.
+std::string medians_text(const std::string& a, const std::vector<sample>& a_runs,
+                         const std::string& b, const std::vector<sample>& b_runs);
 
 }  // namespace bench

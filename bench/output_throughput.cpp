@@ -62,29 +62,30 @@ bench::sample drained_by_cat(const std::string& tool) {
     out.close_read();
     err.close_read();
     ::close(null);
-    long rss = bench::reap(tool_pid, "flood tool");
-    rss = std::max(rss, bench::reap(out_cat, "cat of standard output"));
-    rss = std::max(rss, bench::reap(err_cat, "cat of standard error"));
+    bench::sample result;
+    for (const auto& [pid, what] : {std::pair{tool_pid, "flood tool"},
+                                    {out_cat, "cat of standard output"},
+                                    {err_cat, "cat of standard error"}}) {
+        const bench::usage used = bench::reap(pid, what);
+        result.max_rss_kib = std::max(result.max_rss_kib, used.max_rss_kib);
+        result.cpu_seconds += used.cpu_seconds;
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return {elapsed.count(), rss};
+    result.seconds = elapsed.count();
+    return result;
 }
 
 }  // namespace
 
 int main() try {
-    const std::size_t rounds = bench::rounds_from_environment(15);
     const std::string tool = BENCH_FLOOD_TOOL;
     const bench::command fixture{{BENCH_OUTPUT_DRIVER, tool}};
     const auto runs = bench::interleave({{"fixture", [&] { return bench::run(fixture); }},
                                          {"cat", [&] { return drained_by_cat(tool); }}},
-                                        rounds);
-    const double fixture_median = bench::median_seconds(runs[0]);
-    const double cat_median = bench::median_seconds(runs[1]);
-    const double ratio = fixture_median / cat_median;
-    const std::string count = " (" + std::to_string(rounds) + " interleaved runs each)";
+                                        bench::rounds_from_environment());
+    const double ratio = bench::median_seconds(runs[0]) / bench::median_seconds(runs[1]);
     bench::print_figure("2a. output throughput (fixture / cat time)", ratio, "<= 1.2", ratio <= 1.2,
-                        {"fixture median " + bench::seconds_text(fixture_median) + ", cat median " +
-                         bench::seconds_text(cat_median) + count});
+                        {bench::medians_text("fixture", runs[0], "cat", runs[1])});
     const double peak_mib = static_cast<double>(bench::max_rss_kib(runs[0])) / 1024;
     const double median_mib = static_cast<double>(bench::median_rss_kib(runs[0])) / 1024;
     const double factor = peak_mib / held_mib;

@@ -2,6 +2,7 @@
 // printing 1 KiB), run serially and on two threads with capture on, beside the
 // same 10,000 trivial tests under GoogleTest. Figures: per-test cost, its growth
 // from 10k to 100k, and the ratio against GoogleTest.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -22,72 +23,81 @@ bench::command suite_command(const config& c) {
              std::to_string(c.threads)}};
 }
 
+std::string threads_text(int threads) {
+    return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
 std::string label(const config& c) {
-    return std::to_string(c.tests / 1000) + "k " + c.mode + ", " + std::to_string(c.threads) +
-           (c.threads == 1 ? " thread" : " threads");
+    return std::to_string(c.tests / 1000) + "k " + c.mode + ", " + threads_text(c.threads);
 }
 
 }  // namespace
 
 int main() try {
-    const std::size_t rounds = bench::rounds_from_environment(15);
+    const std::size_t rounds = bench::rounds_from_environment();
+    // A 100k run starts 100,000 threads and takes seconds, so by default the four
+    // 100k configurations run in the first 5 rounds only; BENCH_LARGE_RUNS changes that.
+    const std::size_t large_rounds =
+        std::min(rounds, bench::count_from_environment("BENCH_LARGE_RUNS", 5));
     std::vector<config> configs;
     for (const long tests : {10000L, 100000L}) {
         for (const char* mode : {"trivial", "print"}) {
             for (const int threads : {1, 2}) configs.push_back({tests, mode, threads});
         }
     }
-    // The start-up cost of a suite program, taken off every run before dividing.
-    const config empty{0, "trivial", 1};
     std::vector<bench::variant> variants;
     for (const auto& c : configs) {
-        variants.push_back({label(c), [cmd = suite_command(c)] { return bench::run(cmd); }});
+        variants.push_back({label(c), [cmd = suite_command(c)] { return bench::run(cmd); },
+                            c.tests > 10000 ? large_rounds : rounds});
     }
-    variants.push_back({"empty", [cmd = suite_command(empty)] { return bench::run(cmd); }});
+    // The start-up cost of a suite program, taken off every run before dividing.
+    variants.push_back(
+        {"empty", [cmd = suite_command({0, "trivial", 1})] { return bench::run(cmd); }});
     const bench::command gtest{{BENCH_SCALE_GTEST, "10000"}};
     variants.push_back({"gtest", [&] { return bench::run(gtest); }});
 
     const auto runs = bench::interleave(variants, rounds);
-    const double empty_median = bench::median_seconds(runs[configs.size()]);
-    const double gtest_median = bench::median_seconds(runs[configs.size() + 1]);
-    std::vector<double> medians;
+    const auto& empty_runs = runs[configs.size()];
+    const auto& gtest_runs = runs[configs.size() + 1];
+    const double empty_median = bench::median_seconds(empty_runs);
+    const double empty_cpu = bench::median_cpu_seconds(empty_runs);
     std::vector<double> per_test;
+    std::printf(
+        "3. runner scale, capture on; per test = (median - empty-suite median) / N\n"
+        "    %-26s %-6s %-12s %-12s %-12s %s\n",
+        "configuration", "runs", "wall median", "per test", "CPU median", "CPU per test");
     for (std::size_t i = 0; i < configs.size(); ++i) {
-        medians.push_back(bench::median_seconds(runs[i]));
-        per_test.push_back((medians[i] - empty_median) / static_cast<double>(configs[i].tests));
+        const double n = static_cast<double>(configs[i].tests);
+        const double wall = bench::median_seconds(runs[i]);
+        const double cpu = bench::median_cpu_seconds(runs[i]);
+        per_test.push_back((wall - empty_median) / n);
+        std::printf("    %-26s %-6zu %-12s %-12s %-12s %s\n", label(configs[i]).c_str(),
+                    runs[i].size(), bench::seconds_text(wall).c_str(),
+                    bench::seconds_text(per_test[i]).c_str(), bench::seconds_text(cpu).c_str(),
+                    bench::seconds_text((cpu - empty_cpu) / n).c_str());
     }
-    const std::string count = std::to_string(rounds) + " interleaved runs each";
+    std::printf("    %-26s %-6zu %-12s %-12s %s\n", "empty suite", empty_runs.size(),
+                bench::seconds_text(empty_median).c_str(), "",
+                bench::seconds_text(empty_cpu).c_str());
+    std::printf("    %-26s %-6zu %-12s %-12s %s\n", "GoogleTest, 10k trivial", gtest_runs.size(),
+                bench::seconds_text(bench::median_seconds(gtest_runs)).c_str(), "",
+                bench::seconds_text(bench::median_cpu_seconds(gtest_runs)).c_str());
 
-    // Per-test cost of every configuration, then its growth from 10k to 100k.
-    std::printf("3. runner scale (capture on; per-test = (median - empty-suite median) / N; %s)\n",
-                count.c_str());
-    for (std::size_t i = 0; i < configs.size(); ++i) {
-        std::printf("    %-26s median %-10s per test %s\n", label(configs[i]).c_str(),
-                    bench::seconds_text(medians[i]).c_str(),
-                    bench::seconds_text(per_test[i]).c_str());
-    }
-    std::printf("    %-26s median %s\n", "empty suite", bench::seconds_text(empty_median).c_str());
     const std::size_t half = configs.size() / 2;  // the 100k twin of config i is i + half
     for (std::size_t i = 0; i < half; ++i) {
         const config& c = configs[i];
         const double growth = per_test[i + half] / per_test[i];
-        const std::string name = "3. growth 10k->100k, " + c.mode + ", " +
-                                 std::to_string(c.threads) +
-                                 (c.threads == 1 ? " thread" : " threads");
-        bench::print_figure(
-            name, growth, "<= 1.2", growth <= 1.2,
-            {"per test 10k " + bench::seconds_text(per_test[i]) + ", 100k " +
-             bench::seconds_text(per_test[i + half]) + "; medians 10k " +
-             bench::seconds_text(medians[i]) + ", 100k " + bench::seconds_text(medians[i + half])});
+        bench::print_figure("3. growth 10k->100k, " + c.mode + ", " + threads_text(c.threads),
+                            growth, "<= 1.2", growth <= 1.2,
+                            {"per test: 10k " + bench::seconds_text(per_test[i]) + ", 100k " +
+                             bench::seconds_text(per_test[i + half]) + "; " +
+                             bench::medians_text("10k", runs[i], "100k", runs[i + half])});
     }
     for (std::size_t i = 0; i < 2; ++i) {  // 10k trivial, one and two threads
-        const double ratio = medians[i] / gtest_median;
-        const std::string name = "3. vs GoogleTest, 10k trivial, " +
-                                 std::to_string(configs[i].threads) +
-                                 (configs[i].threads == 1 ? " thread" : " threads");
-        bench::print_figure(name, ratio, "<= 3", ratio <= 3,
-                            {"runner median " + bench::seconds_text(medians[i]) +
-                             ", GoogleTest median " + bench::seconds_text(gtest_median)});
+        const double ratio = bench::median_seconds(runs[i]) / bench::median_seconds(gtest_runs);
+        bench::print_figure("3. vs GoogleTest, 10k trivial, " + threads_text(configs[i].threads),
+                            ratio, "<= 3", ratio <= 3,
+                            {bench::medians_text("runner", runs[i], "GoogleTest", gtest_runs)});
     }
     return 0;
 } catch (const std::exception& error) {

@@ -8,27 +8,19 @@
 
 #include "measure.hpp"
 
-#ifndef BENCH_SUITE_PROGRAM
-#error "BENCH_SUITE_PROGRAM must name the suite program"
-#endif
-
 int main() try {
     const std::string root = BENCH_PROJECT_ROOT;
-    const std::size_t rounds = bench::rounds_from_environment(15);
     // Nine test threads, so that all nine scenarios run at once as in the script.
     const bench::command suite{{BENCH_SUITE_PROGRAM, "--test-threads", "9"}};
     const bench::command shell{{"bash", root + "/bench/suite_overhead.sh",
                                 root + "/target/debug/rook.exe", root + "/tests/golden/rook"}};
     const auto runs = bench::interleave({{"suite", [&] { return bench::run(suite); }},
                                          {"shell", [&] { return bench::run(shell); }}},
-                                        rounds);
-    const double suite_median = bench::median_seconds(runs[0]);
-    const double shell_median = bench::median_seconds(runs[1]);
-    const double ratio = suite_median / shell_median;
+                                        bench::rounds_from_environment());
+    const double ratio = bench::median_seconds(runs[0]) / bench::median_seconds(runs[1]);
     bench::print_figure("1. suite overhead (suite / shell time)", ratio, "<= 1.0", ratio <= 1.0,
-                        {"suite median " + bench::seconds_text(suite_median) + ", shell median " +
-                         bench::seconds_text(shell_median) + " (" + std::to_string(rounds) +
-                         " interleaved runs each, 9 scenarios in parallel)"});
+                        {"9 scenarios in parallel, 11 tool runs (9 direct, 2 bash -c pipelines)",
+                         bench::medians_text("suite", runs[0], "shell", runs[1])});
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "suite overhead: %s\n", error.what());
