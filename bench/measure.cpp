@@ -13,25 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;  // the benchmark's own environment, passed on to every run
+extern char** environ;  // the benchmark's own environment, inherited by every run
 
 namespace bench {
 namespace {
-
-std::vector<std::string> environment_with(
-    const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
-            return text.size() > change.first.size() && text.starts_with(change.first) &&
-                   text[change.first.size()] == '=';
-        });
-        if (!replaced) entries.emplace_back(text);
-    }
-    for (const auto& [name, value] : changes) entries.push_back(name + "=" + value);
-    return entries;
-}
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
@@ -46,7 +31,8 @@ std::string joined(const std::vector<std::string>& argv) {
     return text;
 }
 
-// /dev/null opened once for the whole process, close-on-exec.
+}  // namespace
+
 int null_device() {
     static const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -54,20 +40,16 @@ int null_device() {
     return fd;
 }
 
-}  // namespace
-
 int spawn(const command& cmd, int in, int out, int err) {
     std::vector<std::string> argv_texts = cmd.argv;
-    std::vector<std::string> env_texts = environment_with(cmd.env);
     const std::vector<char*> argv = pointers(argv_texts);
-    const std::vector<char*> envp = pointers(env_texts);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
     pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error("cannot start " + joined(cmd.argv) + ": " + std::strerror(error));
@@ -177,12 +159,10 @@ std::string medians_text(const std::string& a, const std::vector<sample>& a_runs
            seconds_text(median_cpu_seconds(b_runs));
 }
 
-void print_figure(const std::string& name, double value, const std::string& target_text,
-                  std::optional<bool> met, const std::vector<std::string>& detail_lines) {
+void print_figure(const std::string& name, double value, const std::string& target_text, bool met,
+                  const std::vector<std::string>& detail_lines) {
     std::printf("%-44s %8.3f   target %-10s %s\n", name.c_str(), value, target_text.c_str(),
-                !met   ? "(reported)"
-                : *met ? "met"
-                       : "MISSED");
+                met ? "met" : "MISSED");
     for (const auto& line : detail_lines) std::printf("    %s\n", line.c_str());
     std::fflush(stdout);
 }

@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace bench {
@@ -27,12 +25,14 @@ struct usage {
     double cpu_seconds = 0;
 };
 
-// A program with its arguments and environment changes on top of the inherited
-// environment. Its standard input is /dev/null; its output goes to /dev/null.
+// A program and its arguments; it inherits the benchmark's environment. A bare
+// program name is looked up on the search path.
 struct command {
     std::vector<std::string> argv;
-    std::vector<std::pair<std::string, std::string>> env = {};
 };
+
+// /dev/null, opened once for the whole process (close-on-exec).
+int null_device();
 
 // Starts `cmd` with the given descriptors as its standard streams (none of the
 // process's other descriptors pass on, as long as they are close-on-exec).
@@ -42,8 +42,8 @@ int spawn(const command& cmd, int in, int out, int err);
 // Waits for `pid`; throws std::runtime_error unless it ended with status 0.
 usage reap(int pid, const std::string& what);
 
-// Runs `cmd` to its end. Throws std::runtime_error when it cannot be started or
-// ends with anything but status 0, since a failed run measures nothing.
+// Runs `cmd` to its end, its standard streams on /dev/null. Throws std::runtime_error when it
+// cannot be started or ends with anything but status 0, since a failed run measures nothing.
 sample run(const command& cmd);
 
 // A measured variant: a name for the printout and the way to take one sample.
@@ -77,12 +77,13 @@ inline std::size_t rounds_from_environment() {
 
 // Prints one figure: its name, value, target and whether it is met, then the
 // medians it came from.
-void print_figure(const std::string& name, double value, const std::string& target_text,
-                  std::optional<bool> met, const std::vector<std::string>& detail_lines);
+void print_figure(const std::string& name, double value, const std::string& target_text, bool met,
+                  const std::vector<std::string>& detail_lines);
 
 std::string seconds_text(double seconds);
 
-// "wall A, B; cpu C, D" for two sample sets named `a` and `b`.
+// The wall-clock and CPU medians of two sample sets named `a` and `b`, and how
+// many runs each holds.
 std::string medians_text(const std::string& a, const std::vector<sample>& a_runs,
                          const std::string& b, const std::vector<sample>& b_runs);
 

@@ -2,6 +2,7 @@
 // its output streams, side by side with the same tool whose two streams are
 // drained by cat into /dev/null. Figures: time ratio, and the fixture's peak
 // resident set against the 512 MiB that it must hold.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,8 +51,7 @@ struct cloexec_pipe {
 // The tool with standard output and standard error each piped into a cat that
 // writes to /dev/null; timed until all three have ended.
 bench::sample drained_by_cat(const std::string& tool) {
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null < 0) throw std::runtime_error(std::string("/dev/null: ") + std::strerror(errno));
+    const int null = bench::null_device();
     const auto start = std::chrono::steady_clock::now();
     cloexec_pipe out;
     cloexec_pipe err;
@@ -61,7 +62,6 @@ bench::sample drained_by_cat(const std::string& tool) {
     const int err_cat = bench::spawn({{"cat"}}, err.read, null, null);
     out.close_read();
     err.close_read();
-    ::close(null);
     bench::sample result;
     for (const auto& [pid, what] : {std::pair{tool_pid, "flood tool"},
                                     {out_cat, "cat of standard output"},
