@@ -121,15 +121,17 @@ class suite_env {
     fs::path tmp() const { return dir_ / "tmp"; }
     fs::path log() const { return dir_ / "calls.log"; }
 
-    // Runs the scratch suite with no arguments and the given "NAME=VALUE"
+    // Runs the scratch suite with the given arguments and "NAME=VALUE"
     // settings; ROOK_BINARY is unset unless one of them sets it. Every run must
     // leave the temporary directory empty: no sandbox home outlives its scenario.
-    suite_run run(const std::vector<std::string>& settings = {}) const {
+    suite_run run(const std::vector<std::string>& settings = {},
+                  const std::vector<std::string>& args = {}) const {
         golden::tool_command command("env");
         command.arg("-u").arg("ROOK_BINARY");
         command.arg("TMPDIR=" + tmp().native()).arg("E2E_LOG=" + log().native());
         for (const auto& s : settings) command.arg(s);
         command.arg(GOLDEN_ROOK_E2E_SUITE);
+        for (const auto& a : args) command.arg(a);
         const golden::run_result r = command.run();
         EXPECT_TRUE(fs::is_empty(tmp())) << "a sandbox home was left behind";
         return {r.exit_code(), std::string(r.out.begin(), r.out.end()),
