@@ -1,0 +1,217 @@
+// Faults around the sandbox homes, through whole runs of the suite program: a
+// temporary directory that is missing or read-only, a tool that leaves symbolic
+// links out of its home, and a tool that leaves a process running behind it.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "scratch_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Temporary directory that takes no new directory ---------------------------
+
+// Every scenario failed at its sandbox home with the generic step failure,
+// whose description names the path tried in `dir`, and the run completed.
+void expect_every_scenario_failed_at_its_sandbox_home(const e2e::suite_run& run,
+                                                      const fs::path& dir,
+                                                      const std::string& description) {
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_NE(run.out.find("test result: FAILED. 0 passed; 9 failed;"), std::string::npos)
+        << run.out << run.err;
+    const std::regex message(std::string(golden::generic_step_text) + ": " +
+                             e2e::regex_escape(description) + " at " +
+                             e2e::regex_escape(dir.native()) + R"(/\.tmp[A-Za-z0-9]{6})");
+    for (const auto& name : e2e::scenario_names) {
+        EXPECT_TRUE(e2e::reported(run, name, "FAILED")) << name;
+        const auto failure = e2e::find_failure(run.out, name);
+        ASSERT_TRUE(failure.has_value()) << name << " in:\n" << run.out;
+        const std::string first_line = failure->rest.substr(0, failure->rest.find('\n'));
+        EXPECT_TRUE(std::regex_match(first_line, message)) << name << ": " << first_line;
+    }
+}
+
+TEST(TemporaryDirectoryFault, AMissingOneFailsEveryScenarioNamingThePathTried) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path missing = env.dir() / "missing";
+    const e2e::suite_run run = env.run({"TMPDIR=" + missing.native()});
+    expect_every_scenario_failed_at_its_sandbox_home(
+        run, missing, "No such file or directory (os error 2, not found)");
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
+// The command that runs a program as an unprivileged user, for a process with
+// root's rights, to whom a directory without write permission is still
+// writable; empty when no such command is at hand.
+std::vector<std::string> as_unprivileged_user(uid_t uid, gid_t gid) {
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+        const fs::path setpriv = fs::path(dir) / "setpriv";
+        if (::access(setpriv.c_str(), X_OK) == 0) {
+            return {setpriv.native(), "--reuid=" + std::to_string(uid),
+                    "--regid=" + std::to_string(gid), "--clear-groups"};
+        }
+    }
+    return {};
+}
+
+TEST(TemporaryDirectoryFault, AReadOnlyOneFailsEveryScenarioNamingThePathTried) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path read_only = env.dir() / "read-only";
+    fs::create_directory(read_only);
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+
+    std::vector<std::string> command;
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user 'nobody'";
+        command = as_unprivileged_user(nobody->pw_uid, nobody->pw_gid);
+        if (command.empty()) GTEST_SKIP() << "running as root and setpriv is not installed";
+        // The unprivileged user must reach the read-only directory.
+        fs::permissions(env.dir(),
+                        fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    command.insert(command.end(), {"env", "-u", "ROOK_BINARY", "TMPDIR=" + read_only.native(),
+                                   GOLDEN_ROOK_E2E_SUITE});
+    golden::tool_command suite(command.front());
+    for (std::size_t i = 1; i < command.size(); ++i) suite.arg(command[i]);
+    const golden::run_result r = suite.run();
+    const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
+                             std::string(r.err.begin(), r.err.end())};
+
+    expect_every_scenario_failed_at_its_sandbox_home(
+        run, read_only, "Permission denied (os error 13, permission denied)");
+    EXPECT_TRUE(fs::is_empty(read_only));
+}
+
+// ---- Symbolic links out of the sandbox home -------------------------------------
+
+// Everything under `root` as the walk sees it without following links: type,
+// permissions, and the content of files or the target of links.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string text = std::to_string(static_cast<int>(status.type())) + " " +
+                           std::to_string(static_cast<unsigned>(status.permissions())) + " ";
+        if (status.type() == fs::file_type::regular) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            text.append(std::istreambuf_iterator<char>(in), {});
+        } else if (status.type() == fs::file_type::symlink) {
+            text += fs::read_symlink(entry.path()).native();
+        }
+        entries[fs::relative(entry.path(), root).native()] = text;
+    }
+    return entries;
+}
+
+TEST(SandboxRemovalFault, LinksToDirectoriesOutsideTheHomeLeaveTheirTargetsIntact) {
+    const e2e::suite_env env;
+    const fs::path outside = env.dir() / "outside";
+    e2e::write_file(outside / "keep.txt", "kept\n");
+    e2e::write_file(outside / "inner" / "deep.txt", "deep\n");
+    // Read-only, so that a removal that opened up directories through a link
+    // would show in their permissions.
+    const fs::perms read_only_dir = fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(outside / "inner", read_only_dir);
+    const auto before = snapshot(outside);
+
+    // Every run links to the outside tree, to one of its files, and to the
+    // directory that holds the sandbox homes of all scenarios, and leaves a link
+    // in a directory without write permission (whose removal needs the
+    // permission opened up first, unless the suite runs as root). It checks its
+    // links resolve, so a run that made none fails its scenario.
+    const std::string links =
+        "out=\"$GOLDEN_E2E_EXTRA\"\n"
+        "ln -sfn \"$out\" \"$HOME/.claude/hollowtree/rookery/outside\"\n"
+        "ln -sfn \"$out/inner\" \"$HOME/inner\"\n"
+        "ln -sfn \"$out/keep.txt\" \"$HOME/.claude/keep.txt\"\n"
+        "ln -sfn \"$(dirname \"$HOME\")\" \"$HOME/all-homes\"\n"
+        "if [ ! -e \"$HOME/locked\" ]; then\n"
+        "  mkdir \"$HOME/locked\" && ln -s \"$out\" \"$HOME/locked/outside\" &&\n"
+        "  chmod 0555 \"$HOME/locked\"\n"
+        "fi\n"
+        "[ -f \"$HOME/.claude/hollowtree/rookery/outside/keep.txt\" ] &&\n"
+        "  [ -f \"$HOME/locked/outside/inner/deep.txt\" ] && [ -d \"$HOME/all-homes\" ] || exit "
+        "9\n";
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    for (auto& [command, body] : tool) body = links + body;
+    e2e::install(tool, e2e::conforming_golden());
+
+    const e2e::suite_run run = env.run({"GOLDEN_E2E_EXTRA=" + outside.native()});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    EXPECT_EQ(snapshot(outside), before);
+
+    fs::permissions(outside / "inner", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// ---- A tool that leaves a process running ---------------------------------------
+
+// The process's command line, with its arguments separated by blanks.
+std::string command_line(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (char& c : text) c = c == '\0' ? ' ' : c;
+    return text;
+}
+
+TEST(ToolProcessFault, ABackgroundProcessThatHoldsNoPipeDoesNotHoldUpTheScenario) {
+    constexpr int lifetime_seconds = 30;
+    const e2e::suite_env env;
+    const fs::path pids = env.dir() / "background.pids";
+    // Every run starts a process that outlives it, with none of the tool's
+    // streams, and notes its id.
+    const std::string background = "sleep " + std::to_string(lifetime_seconds) +
+                                   " </dev/null >/dev/null 2>&1 &\n"
+                                   "echo $! >> \"$GOLDEN_E2E_EXTRA\"\n";
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    for (auto& [command, body] : tool) body = background + body;
+    e2e::install(tool, e2e::conforming_golden());
+
+    const auto start = std::chrono::steady_clock::now();
+    const e2e::suite_run run = env.run({"GOLDEN_E2E_EXTRA=" + pids.native()});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    std::vector<pid_t> started;
+    std::ifstream in(pids);
+    for (pid_t pid; in >> pid;) started.push_back(pid);
+    int still_running = 0;
+    for (const pid_t pid : started) {
+        // Ended by id, and only while it still is the process the tool started.
+        if (command_line(pid) == "sleep " + std::to_string(lifetime_seconds) + " ") {
+            ++still_running;
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    EXPECT_LT(elapsed, std::chrono::seconds(lifetime_seconds / 2))
+        << "the run waited for the background processes";
+    // Nine direct runs and the two piped deliveries.
+    EXPECT_EQ(started.size(), 11u) << "one background process per tool run";
+    EXPECT_GT(still_running, 0) << "no background process outlived the run";
+}
+
+}  // namespace
