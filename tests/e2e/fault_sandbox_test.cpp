@@ -89,11 +89,23 @@ TEST(TemporaryDirectoryFault, AReadOnlyOneFailsEveryScenarioNamingThePathTried) 
                             fs::perms::others_exec,
                         fs::perm_options::add);
     }
-    command.insert(command.end(), {"env", "-u", "ROOK_BINARY", "TMPDIR=" + read_only.native(),
-                                   GOLDEN_ROOK_E2E_SUITE});
-    golden::tool_command suite(command.front());
-    for (std::size_t i = 1; i < command.size(); ++i) suite.arg(command[i]);
-    const golden::run_result r = suite.run();
+    const auto run_as_suite_user = [&command](const std::vector<std::string>& args) {
+        std::vector<std::string> all = command;
+        all.insert(all.end(), args.begin(), args.end());
+        golden::tool_command program(all.front());
+        for (std::size_t i = 1; i < all.size(); ++i) program.arg(all[i]);
+        return program.run();
+    };
+    // The suite's user reaches the directory but may not write in it, so the
+    // failures below come from its missing write permission alone.
+    ASSERT_EQ(
+        run_as_suite_user({"sh", "-c", "test -x \"$0\" && ! test -w \"$0\"", read_only.native()})
+            .exit_code(),
+        0)
+        << read_only << " is not reachable, or still writable, for the suite's user";
+
+    const golden::run_result r = run_as_suite_user(
+        {"env", "-u", "ROOK_BINARY", "TMPDIR=" + read_only.native(), GOLDEN_ROOK_E2E_SUITE});
     const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
                              std::string(r.err.begin(), r.err.end())};
 
