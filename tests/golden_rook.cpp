@@ -524,14 +524,22 @@ fs::path golden_dir() {
 
 namespace {
 
-// Decodes the code point that starts at `at` in valid UTF-8, with its length.
+// Decodes the code point that starts at `at`, with its length. A byte that does
+// not start a complete sequence counts as one U+FFFD, which is no white space:
+// the parser then reports the text as not a number instead of reading past it.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
+    constexpr std::pair<char32_t, std::size_t> ill_formed{0xFFFD, 1};
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) return {lead, 1};
+    if (lead < 0xC0 || lead >= 0xF8) return ill_formed;
     const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (length > text.size() - at) return ill_formed;
     char32_t value = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (byte(at + k) & 0x3F);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return ill_formed;
+        value = (value << 6) | (byte(at + k) & 0x3F);
+    }
     return {value, length};
 }
 

@@ -84,6 +84,24 @@ TEST(ParseExitCode, RejectsAnythingElseNamingTheKindOfProblem) {
     }
 }
 
+// Found by fuzzing: text that is not UTF-8 made trimming read past its end. Each
+// input sits in a buffer of exactly its size so that a sanitizer build sees any
+// overread.
+TEST(ParseExitCode, TextThatIsNotUtf8IsAnInvalidDigitAndIsNeverReadPastItsEnd) {
+    const std::vector<std::vector<char>> inputs = {
+        {'\xFF', ':'}, {'\xF0'}, {'1', '\xE2', '\x80'}, {'\xC2', '1'}, {'\x80'}};
+    for (const auto& input : inputs) {
+        const std::vector<char> exact(input);
+        try {
+            parse_exit_code({exact.data(), exact.size()});
+            ADD_FAILURE() << "accepted text that is not UTF-8";
+        } catch (const exit_code_error& error) {
+            EXPECT_NE(std::string(error.what()).find("invalid digit"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 TEST(GoldenFiles, TheRecordedFilesMatchTheStandInToolsStatuses) {
     // The statuses carry meaning: a tool that exits 0 for everything fails the
     // no-target delivery and the unknown command.
