@@ -23,8 +23,7 @@ class loop {
         for (std::size_t i = 0; i < plan_.tests.size(); ++i) {
             form_.test_start(plan_.tests[i].desc);
             start(i);
-            if (finish(channel_.receive()))
-                return;
+            if (finish(channel_.receive())) return;
         }
     }
 
@@ -58,22 +57,12 @@ class loop {
                 while (!deadlines.empty() && deadlines.front().at <= now) {
                     const std::size_t late = deadlines.front().test;
                     deadlines.pop_front();
-                    if (running[late])
-                        form_.long_running(plan_.tests[late].desc);
+                    if (running[late]) form_.long_running(plan_.tests[late].desc);
                 }
             }
             running[record->test] = false;
             --pending;
-            if (finish(std::move(*record)))
-                return;
-        }
-    }
-
-    // Tests still running when the loop stops early are left to the process's end.
-    void abandon() {
-        for (auto& t : threads_) {
-            if (t)
-                t->detach();
+            if (finish(std::move(*record))) return;
         }
     }
 
@@ -87,8 +76,7 @@ class loop {
         const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_};
         std::error_code error;
         threads_[i] = test_thread::start(job, error);
-        if (threads_[i])
-            return;
+        if (threads_[i]) return;
         if (error == std::errc::resource_unavailable_try_again) {
             // A temporary shortage of threads: the runner's own thread runs the test.
             const std::string runner_name = capture::thread_name();
@@ -130,24 +118,15 @@ class loop {
 
 void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
                report::run_totals& totals) {
-    // The loop's channel must outlive abandoned test threads: it is released only
-    // when the run finished normally.
-    auto state = std::make_unique<loop>(plan, form, log, totals);
-    try {
-        if (plan.threads <= 1) {
-            state->serial();
-        } else {
-            state->parallel();
-        }
-    } catch (...) {
-        state->abandon();
-        state.release();  // abandoned threads still use it; the process ends soon
-        throw;
+    // When the run stops early (fail-fast, an output error, a thread that cannot
+    // be started), the loop's end joins the tests still running without reporting
+    // them: each scenario then leaves its scope and removes its sandbox home.
+    loop state(plan, form, log, totals);
+    if (plan.threads <= 1) {
+        state.serial();
+    } else {
+        state.parallel();
     }
-    // After a fail-fast stop some tests may still be running; they are abandoned.
-    state->abandon();
-    if (plan.fail_fast)
-        state.release();
 }
 
 }  // namespace runner::execution

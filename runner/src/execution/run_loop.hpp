@@ -40,10 +40,10 @@ class spawn_failure : public std::runtime_error {
 
 // Runs the plan. Outcomes reach `form` in the order the tests complete and are
 // added to `totals`. Throws report::io_error when the report or the log file
-// cannot be written, spawn_failure when a thread cannot be started; in both cases,
-// and after a fail-fast stop, tests still running are abandoned (the caller ends
-// the process). The plan must outlive every test thread: keep it until the
-// process ends when the loop did not finish normally.
+// cannot be written, spawn_failure when a thread cannot be started. After such an
+// error, and after a fail-fast stop, nothing more is started or reported, but the
+// call returns only once the tests still running have ended, so that none of them
+// is cut off before it has cleaned up after itself.
 void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
                report::run_totals& totals);
 

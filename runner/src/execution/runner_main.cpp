@@ -98,8 +98,7 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
     if (settings.logfile) log.emplace(*settings.logfile);
 
     const auto suite_start = std::chrono::steady_clock::now();
-    // Kept until the process ends: abandoned test threads may still use the plan.
-    auto* plan = new execution::run_plan;
+    execution::run_plan plan;
     selection::selection selected = selection::select(registry, settings);
     report::run_totals totals;
     totals.total = selected.tests.size();
@@ -109,16 +108,16 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
     if (!seed && settings.shuffle) seed = clock_seed();
     form->run_start(selected.tests.size(), seed);
 
-    plan->tests = std::move(selected.tests);
+    plan.tests = std::move(selected.tests);
     if (seed) {
-        selection::shuffle(plan->tests, *seed,
+        selection::shuffle(plan.tests, *seed,
                            [](const test_entry& e) -> const std::string& { return e.desc.name; });
     }
-    plan->threads = thread_total;
-    plan->run_tests = settings.run_tests;
-    plan->capture = !settings.no_capture;
-    plan->fail_fast = settings.fail_fast;
-    plan->time = settings.time;
+    plan.threads = thread_total;
+    plan.run_tests = settings.run_tests;
+    plan.capture = !settings.no_capture;
+    plan.fail_fast = settings.fail_fast;
+    plan.time = settings.time;
 
     const execution::outcome_logger log_line =
         [&](const test_description& test, const report::outcome& result,
@@ -127,16 +126,15 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
         };
     {
         std::optional<capture::terminate_hook> hook;
-        if (plan->capture) hook.emplace();
+        if (plan.capture) hook.emplace();
         try {
-            execution::run_tests(*plan, *form, log_line, totals);
+            execution::run_tests(plan, *form, log_line, totals);
         } catch (const execution::spawn_failure& failure) {
             fail_main(failure.what());
         }
     }
     totals.duration = std::chrono::steady_clock::now() - suite_start;
     const bool succeeded = form->run_finish(totals);
-    if (succeeded) delete plan;
     return succeeded;
 }
 

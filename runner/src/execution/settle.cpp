@@ -51,12 +51,10 @@ report::outcome settle(const test_description& test, const test_ending& ending,
     report::outcome result{report::outcome_kind::passed, {}};
     switch (test.expected.what) {
         case kind::none:
-            if (ending.failed)
-                result = {report::outcome_kind::failed, {}};
+            if (ending.failed) result = {report::outcome_kind::failed, {}};
             break;
         case kind::any:
-            if (!ending.failed)
-                result = failed_with(did_not_fail(test));
+            if (!ending.failed) result = failed_with(did_not_fail(test));
             break;
         case kind::with_message: {
             const std::string& expected = test.expected.message;

@@ -62,8 +62,7 @@ void run_test(const test_job& job) {
         capture::scoped_target scope(target);
         const auto start = std::chrono::steady_clock::now();
         ending = call_test(entry);
-        if (timed)
-            duration = std::chrono::steady_clock::now() - start;
+        if (timed) duration = std::chrono::steady_clock::now() - start;
     }
     completion_record record{job.index, settle(entry.desc, ending, duration, *job.time), duration,
                              target ? target->contents() : std::string()};
@@ -74,15 +73,12 @@ std::size_t test_stack_size() {
     static const std::size_t size = [] {
         constexpr std::size_t fallback = 2 * 1024 * 1024;
         const char* value = std::getenv("RUNNER_MIN_STACK");
-        if (value == nullptr || *value == '\0')
-            return fallback;
+        if (value == nullptr || *value == '\0') return fallback;
         std::size_t bytes = 0;
         for (const char* p = value; *p != '\0'; ++p) {
-            if (*p < '0' || *p > '9')
-                return fallback;
+            if (*p < '0' || *p > '9') return fallback;
             const std::size_t digit = static_cast<std::size_t>(*p - '0');
-            if (bytes > (SIZE_MAX - digit) / 10)
-                return fallback;
+            if (bytes > (SIZE_MAX - digit) / 10) return fallback;
             bytes = bytes * 10 + digit;
         }
         return bytes;
@@ -116,16 +112,14 @@ test_thread::test_thread(test_thread&& other) noexcept = default;
 
 test_thread& test_thread::operator=(test_thread&& other) noexcept {
     if (this != &other) {
-        if (state_ && !state_->joined)
-            join();
+        if (state_ && !state_->joined) join();
         state_ = std::move(other.state_);
     }
     return *this;
 }
 
 test_thread::~test_thread() {
-    if (state_ && !state_->joined)
-        join();
+    if (state_ && !state_->joined) join();
 }
 
 std::optional<test_thread> test_thread::start(const test_job& job, std::error_code& error) {
@@ -134,8 +128,7 @@ std::optional<test_thread> test_thread::start(const test_job& job, std::error_co
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     std::size_t stack = test_stack_size();
-    if (stack < static_cast<std::size_t>(PTHREAD_STACK_MIN))
-        stack = PTHREAD_STACK_MIN;
+    if (stack < static_cast<std::size_t>(PTHREAD_STACK_MIN)) stack = PTHREAD_STACK_MIN;
     pthread_attr_setstacksize(&attributes, stack);
     const int result = pthread_create(&s->handle, &attributes, test_thread_main, s.get());
     pthread_attr_destroy(&attributes);
@@ -146,17 +139,8 @@ std::optional<test_thread> test_thread::start(const test_job& job, std::error_co
     return test_thread(std::move(s));
 }
 
-void test_thread::detach() {
-    if (!state_ || state_->joined)
-        return;
-    pthread_detach(state_->handle);
-    state_->joined = true;
-    state_.release();  // the detached thread keeps using its state until the process ends
-}
-
 bool test_thread::join() {
-    if (!state_ || state_->joined)
-        return false;
+    if (!state_ || state_->joined) return false;
     pthread_join(state_->handle, nullptr);
     state_->joined = true;
     return state_->failed_after_record;

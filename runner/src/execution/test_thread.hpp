@@ -46,9 +46,6 @@ class test_thread {
     // sent its completion record.
     bool join();
 
-    // Leaves the thread running on its own; used when the run stops early.
-    void detach();
-
     struct state;  // shared with the thread's entry function
 
   private:
