@@ -90,7 +90,7 @@ samples interleave(const std::vector<variant>& variants, std::size_t rounds) {
     for (std::size_t round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < variants.size(); ++k) {
             const std::size_t i = (round + k) % variants.size();
-            if (round < variants[i].max_runs) result[i].push_back(variants[i].take());
+            if (round % variants[i].every == 0) result[i].push_back(variants[i].take());
         }
     }
     return result;

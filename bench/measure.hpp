@@ -50,8 +50,9 @@ sample run(const command& cmd);
 struct variant {
     std::string name;
     std::function<sample()> take;
-    // Rounds after this many take no sample of the variant (for costly ones).
-    std::size_t max_runs = static_cast<std::size_t>(-1);
+    // A costly variant runs only in every `every`-th round, so that its fewer
+    // samples still spread over the whole measurement like the others'.
+    std::size_t every = 1;
 };
 
 // All samples of every variant, in the order the variants were given.

@@ -31,14 +31,22 @@ std::string label(const config& c) {
     return std::to_string(c.tests / 1000) + "k " + c.mode + ", " + threads_text(c.threads);
 }
 
+std::string ratio_text(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ratio);
+    return text;
+}
+
 }  // namespace
 
 int main() try {
     const std::size_t rounds = bench::rounds_from_environment();
     // A 100k run starts 100,000 threads and takes seconds, so by default the four
-    // 100k configurations run in the first 5 rounds only; BENCH_LARGE_RUNS changes that.
-    const std::size_t large_rounds =
+    // 100k configurations run in every third round only (5 of 15 runs);
+    // BENCH_LARGE_RUNS asks for another number.
+    const std::size_t large_runs =
         std::min(rounds, bench::count_from_environment("BENCH_LARGE_RUNS", 5));
+    const std::size_t large_every = (rounds + large_runs - 1) / large_runs;
     std::vector<config> configs;
     for (const long tests : {10000L, 100000L}) {
         for (const char* mode : {"trivial", "print"}) {
@@ -48,7 +56,7 @@ int main() try {
     std::vector<bench::variant> variants;
     for (const auto& c : configs) {
         variants.push_back({label(c), [cmd = suite_command(c)] { return bench::run(cmd); },
-                            c.tests > 10000 ? large_rounds : rounds});
+                            c.tests > 10000 ? large_every : 1});
     }
     // The start-up cost of a suite program, taken off every run before dividing.
     variants.push_back(
@@ -62,6 +70,7 @@ int main() try {
     const double empty_median = bench::median_seconds(empty_runs);
     const double empty_cpu = bench::median_cpu_seconds(empty_runs);
     std::vector<double> per_test;
+    std::vector<double> cpu_per_test;
     std::printf(
         "3. runner scale, capture on; per test = (median - empty-suite median) / N\n"
         "    %-26s %-6s %-12s %-12s %-12s %s\n",
@@ -71,10 +80,11 @@ int main() try {
         const double wall = bench::median_seconds(runs[i]);
         const double cpu = bench::median_cpu_seconds(runs[i]);
         per_test.push_back((wall - empty_median) / n);
+        cpu_per_test.push_back((cpu - empty_cpu) / n);
         std::printf("    %-26s %-6zu %-12s %-12s %-12s %s\n", label(configs[i]).c_str(),
                     runs[i].size(), bench::seconds_text(wall).c_str(),
                     bench::seconds_text(per_test[i]).c_str(), bench::seconds_text(cpu).c_str(),
-                    bench::seconds_text((cpu - empty_cpu) / n).c_str());
+                    bench::seconds_text(cpu_per_test[i]).c_str());
     }
     std::printf("    %-26s %-6zu %-12s %-12s %s\n", "empty suite", empty_runs.size(),
                 bench::seconds_text(empty_median).c_str(), "",
@@ -87,11 +97,13 @@ int main() try {
     for (std::size_t i = 0; i < half; ++i) {
         const config& c = configs[i];
         const double growth = per_test[i + half] / per_test[i];
-        bench::print_figure("3. growth 10k->100k, " + c.mode + ", " + threads_text(c.threads),
-                            growth, "<= 1.2", growth <= 1.2,
-                            {"per test: 10k " + bench::seconds_text(per_test[i]) + ", 100k " +
-                             bench::seconds_text(per_test[i + half]) + "; " +
-                             bench::medians_text("10k", runs[i], "100k", runs[i + half])});
+        bench::print_figure(
+            "3. growth 10k->100k, " + c.mode + ", " + threads_text(c.threads), growth, "<= 1.2",
+            growth <= 1.2,
+            {"per test: 10k " + bench::seconds_text(per_test[i]) + ", 100k " +
+                 bench::seconds_text(per_test[i + half]) + "; CPU per test growth " +
+                 ratio_text(cpu_per_test[i + half] / cpu_per_test[i]),
+             bench::medians_text("10k", runs[i], "100k", runs[i + half])});
     }
     for (std::size_t i = 0; i < 2; ++i) {  // 10k trivial, one and two threads
         const double ratio = bench::median_seconds(runs[i]) / bench::median_seconds(gtest_runs);
