@@ -169,7 +169,9 @@ TEST_F(JsonForm, EveryLineOfASampleRunAndListingParses) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 is not installed; JSON parsing of the lines not checked";
     }
-    auto odd = make_test(std::string("odd \"name\" \\ \t \x01 \x7f caf\xc3\xa9", 27));
+    // Built from the literal's own length so that a byte like \x01 needs no count.
+    static constexpr char odd_name[] = "odd \"name\" \\ \t \x01 \x7f caf\xc3\xa9";
+    auto odd = make_test(std::string(odd_name, sizeof odd_name - 1));
     odd.ignore_message = "because";
     form.discovery_start();
     form.discovered(a, "test");
