@@ -1,33 +1,9 @@
 #include "execution/settle.hpp"
 
+#include "runner/check.hpp"
+
 namespace runner::execution {
 namespace {
-
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string did_not_fail(const test_description& test) {
     std::string message = "test did not panic as expected";
@@ -64,11 +40,11 @@ report::outcome settle(const test_description& test, const test_ending& ending,
                 result =
                     failed_with("expected panic with string value,\n found non-string value: " +
                                 std::string("`<no message>`") +
-                                "\n     expected substring: " + quoted(expected));
+                                "\n     expected substring: " + render(expected));
             } else if (ending.message->find(expected) == std::string::npos) {
                 result = failed_with(
                     "panic did not contain expected string\n      panic message: " +
-                    quoted(*ending.message) + "\n expected substring: " + quoted(expected));
+                    render(*ending.message) + "\n expected substring: " + render(expected));
             }
             break;
         }
