@@ -258,6 +258,13 @@ class pipe_reader {
                     data_.clear();
                     return;
                 }
+                const auto count = static_cast<std::size_t>(n);
+                // Growing by four instead of the vector's two halves the copies
+                // and the first touches of fresh pages, which dominate the cost
+                // of collecting a large output.
+                if (data_.capacity() - data_.size() < count) {
+                    data_.reserve(std::max<std::size_t>(chunk.size(), data_.capacity() * 4));
+                }
                 data_.insert(data_.end(), chunk.begin(), chunk.begin() + n);
             }
         });
