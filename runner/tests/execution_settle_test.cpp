@@ -50,8 +50,7 @@ TEST(Settle, ExpectedFailuresDecidePassOrFailWithTheirMessages) {
     };
     for (const row& r : rows) {
         test_ending ending{r.failed, std::nullopt};
-        if (r.failure_message != nullptr)
-            ending.message = r.failure_message;
+        if (r.failure_message != nullptr) ending.message = r.failure_message;
         const auto result =
             settle(described(r.what, r.expected_text), ending, std::nullopt, std::nullopt);
         EXPECT_EQ(result.kind, r.kind) << r.message;

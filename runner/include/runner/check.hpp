@@ -40,7 +40,7 @@ struct source_position {
 // Raised by every failed check. The runner catches it on the test's thread and
 // writes the failure text.
 class test_failure : public std::exception {
-public:
+  public:
     test_failure(std::string message, source_position where);
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const noexcept { return message_; }
@@ -48,7 +48,7 @@ public:
     // Return addresses at the point of failure; empty unless backtraces are on.
     const std::vector<void*>& frames() const noexcept { return frames_; }
 
-private:
+  private:
     std::string message_;
     source_position where_;
     std::vector<void*> frames_;
@@ -62,12 +62,15 @@ std::string render(const bytes& value);
 std::string render(std::string_view value);  // quoted, with escapes
 std::string render(bool value);
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-std::string render(T value) {
+requires(!std::same_as<T, bool>) std::string render(T value) {
     return std::to_string(value);
 }
-inline std::string render(const std::string& value) { return render(std::string_view(value)); }
-inline std::string render(const char* value) { return render(std::string_view(value)); }
+inline std::string render(const std::string& value) {
+    return render(std::string_view(value));
+}
+inline std::string render(const char* value) {
+    return render(std::string_view(value));
+}
 
 // Ends the test with `message`.
 [[noreturn]] void fail(std::string message, source_position where = source_position::current());
@@ -77,9 +80,8 @@ void assert_that(bool condition, std::string_view condition_text,
                  source_position where = source_position::current());
 
 namespace detail {
-[[noreturn]] void fail_equality(std::string_view message, bool has_message,
-                                const std::string& left, const std::string& right,
-                                source_position where);
+[[noreturn]] void fail_equality(std::string_view message, bool has_message, const std::string& left,
+                                const std::string& right, source_position where);
 }
 
 // Fails with "assertion `left == right` failed" and the two rendered values when

@@ -20,12 +20,11 @@ void adopt_capture(std::shared_ptr<void> target);
 // the calling thread's goes.
 template <class F, class... Args>
 std::thread spawn_thread(F&& f, Args&&... args) {
-    return std::thread(
-        [target = detail::current_capture(), fn = std::forward<F>(f),
-         tup = std::make_tuple(std::forward<Args>(args)...)]() mutable {
-            detail::adopt_capture(std::move(target));
-            std::apply(std::move(fn), std::move(tup));
-        });
+    return std::thread([target = detail::current_capture(), fn = std::forward<F>(f),
+                        tup = std::make_tuple(std::forward<Args>(args)...)]() mutable {
+        detail::adopt_capture(std::move(target));
+        std::apply(std::move(fn), std::move(tup));
+    });
 }
 
 }  // namespace runner

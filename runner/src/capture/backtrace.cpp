@@ -16,10 +16,8 @@ namespace runner::capture {
 backtrace_style backtrace_setting() {
     static const backtrace_style style = [] {
         const char* value = std::getenv("RUNNER_BACKTRACE");
-        if (value == nullptr || std::strcmp(value, "0") == 0)
-            return backtrace_style::off;
-        if (std::strcmp(value, "full") == 0)
-            return backtrace_style::full;
+        if (value == nullptr || std::strcmp(value, "0") == 0) return backtrace_style::off;
+        if (std::strcmp(value, "full") == 0) return backtrace_style::full;
         return backtrace_style::short_form;
     }();
     return style;
@@ -28,8 +26,7 @@ backtrace_style backtrace_setting() {
 std::vector<void*> capture_frames() {
     std::vector<void*> frames;
 #ifdef RUNNER_HAS_EXECINFO
-    if (backtrace_setting() == backtrace_style::off)
-        return frames;
+    if (backtrace_setting() == backtrace_style::off) return frames;
     frames.resize(128);
     const int n = ::backtrace(frames.data(), static_cast<int>(frames.size()));
     frames.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -65,20 +62,16 @@ std::string render_backtrace(const std::vector<void*>& frames, backtrace_style s
         std::string name = "<unknown>";
         std::string object;
         if (dladdr(frame, &info) != 0) {
-            if (info.dli_sname != nullptr)
-                name = demangle(info.dli_sname);
-            if (info.dli_fname != nullptr)
-                object = info.dli_fname;
+            if (info.dli_sname != nullptr) name = demangle(info.dli_sname);
+            if (info.dli_fname != nullptr) object = info.dli_fname;
         }
-        if (style == backtrace_style::short_form && is_machinery(name))
-            continue;
+        if (style == backtrace_style::short_form && is_machinery(name)) continue;
         char address[32];
         std::snprintf(address, sizeof address, "%p", frame);
         out += "  " + std::to_string(index++) + ": " + name;
         if (style == backtrace_style::full) {
             out += "\n             at " + std::string(address);
-            if (!object.empty())
-                out += " in " + object;
+            if (!object.empty()) out += " in " + object;
         }
         out += "\n";
     }

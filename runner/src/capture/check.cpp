@@ -14,8 +14,7 @@ std::string render(const bytes& value) {
     std::string out = "[";
     bool first = true;
     for (const std::uint8_t b : value) {
-        if (!first)
-            out += ", ";
+        if (!first) out += ", ";
         first = false;
         out += std::to_string(b);
     }

@@ -31,10 +31,14 @@ struct time_options {
     // The thresholds of a test kind; "other" has fixed ones (60 s, 120 s).
     time_threshold threshold_for(test_kind kind) const {
         switch (kind) {
-            case test_kind::unit: return unit;
-            case test_kind::integration: return integration;
-            case test_kind::documentation: return documentation;
-            case test_kind::other: break;
+            case test_kind::unit:
+                return unit;
+            case test_kind::integration:
+                return integration;
+            case test_kind::documentation:
+                return documentation;
+            case test_kind::other:
+                break;
         }
         return {std::chrono::milliseconds(60'000), std::chrono::milliseconds(120'000)};
     }

@@ -10,7 +10,7 @@
 namespace runner::report {
 
 class channel {
-public:
+  public:
     // `term` may be null (no terminal could be set up): then nothing is coloured.
     channel(output_stream& out, terminal::terminal* term, bool colour)
         : out_(out), term_(term), colour_(colour) {}
@@ -23,7 +23,7 @@ public:
     bool colour() const { return colour_ && term_ != nullptr; }
     output_stream& stream() { return out_; }
 
-private:
+  private:
     output_stream& out_;
     terminal::terminal* term_;
     bool colour_;

@@ -11,8 +11,7 @@ namespace runner::report {
 
 void write_run_start(channel& out, std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
     std::string text = "\nrunning " + std::to_string(count) + (count == 1 ? " test" : " tests");
-    if (shuffle_seed)
-        text += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+    if (shuffle_seed) text += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
     out.write_plain(text + "\n");
 }
 
@@ -37,8 +36,7 @@ void write_result_section(channel& out, std::string_view kind,
     std::string blocks;
     for (const auto& test : tests) {
         names.emplace_back(test.desc->name);
-        if (test.output.empty())
-            continue;
+        if (test.output.empty()) continue;
         blocks += "---- " + test.desc->name + " stdout ----\n";
         blocks += utf8_lossy(test.output);
         blocks += "\n";

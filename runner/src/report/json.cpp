@@ -63,8 +63,7 @@ void json_report::discovery_finish(const listing_counts& counts) {
 void json_report::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
     json_line line;
     line.string("type", "suite").string("event", "started").raw("test_count", number(count));
-    if (shuffle_seed)
-        line.raw("shuffle_seed", std::to_string(*shuffle_seed));
+    if (shuffle_seed) line.raw("shuffle_seed", std::to_string(*shuffle_seed));
     write(line);
 }
 
@@ -83,24 +82,19 @@ void json_report::test_outcome(const test_description& test, const outcome& resu
                                std::string_view output, const run_totals&) {
     const bool passed = result.kind == outcome_kind::passed;
     std::string_view event = "failed";
-    if (passed)
-        event = "ok";
-    if (result.kind == outcome_kind::ignored)
-        event = "ignored";
+    if (passed) event = "ok";
+    if (result.kind == outcome_kind::ignored) event = "ignored";
 
     json_line line;
     line.string("type", "test").string("name", text(test.name)).string("event", event);
-    if (duration)
-        line.raw("exec_time", seconds_number(*duration));
-    if (!output.empty() && (!passed || show_output_))
-        line.string("stdout", text(output));
+    if (duration) line.raw("exec_time", seconds_number(*duration));
+    if (!output.empty() && (!passed || show_output_)) line.string("stdout", text(output));
     switch (result.kind) {
         case outcome_kind::failed_with_message:
             line.string("message", text(result.message));
             break;
         case outcome_kind::ignored:
-            if (test.ignore_message)
-                line.string("message", text(*test.ignore_message));
+            if (test.ignore_message) line.string("message", text(*test.ignore_message));
             break;
         case outcome_kind::time_limit_exceeded:
             line.string("reason", "time limit exceeded");

@@ -45,8 +45,7 @@ void append_json_string(std::string& line, std::string_view text) {
 }
 
 void json_line::key(std::string_view name) {
-    if (!first_)
-        text_ += ", ";
+    if (!first_) text_ += ", ";
     first_ = false;
     append_json_string(text_, name);
     text_ += ": ";

@@ -40,8 +40,7 @@ void junit_report::long_running(const test_description&) {}
 void junit_report::test_outcome(const test_description& test, const outcome& result,
                                 std::optional<std::chrono::nanoseconds> duration,
                                 std::string_view output, const run_totals&) {
-    if (result.kind == outcome_kind::ignored)
-        return;  // counted in "skipped" only
+    if (result.kind == outcome_kind::ignored) return;  // counted in "skipped" only
     outcomes_.push_back({std::string(junit_class_name(test.kind)), test.name, result,
                          duration.value_or(std::chrono::nanoseconds{0}), std::string(output)});
 }

@@ -38,15 +38,13 @@ std::string outcome_text(const test_description& test, const outcome& result) {
 std::string log_line(const test_description& test, const outcome& result,
                      std::optional<std::chrono::nanoseconds> duration) {
     std::string line = outcome_text(test, result) + " " + test.name;
-    if (duration)
-        line += " <" + test_time(*duration) + ">";
+    if (duration) line += " <" + test_time(*duration) + ">";
     return line + "\n";
 }
 
 log_file::log_file(std::string path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        raise(errno, path_);
+    if (fd_ < 0) raise(errno, path_);
 }
 
 log_file::~log_file() {
@@ -58,8 +56,7 @@ void log_file::write(const std::string& line) {
     while (done < line.size()) {
         const ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             raise(errno, path_);
         }
         done += static_cast<std::size_t>(written);

@@ -10,7 +10,7 @@ namespace runner::report {
 
 // A failed write or flush of the report or the log file.
 class io_error : public std::system_error {
-public:
+  public:
     using std::system_error::system_error;
 };
 
@@ -19,7 +19,7 @@ std::string describe(const std::error_code& error);
 
 // A byte stream the report writes to. Both operations throw io_error.
 class output_stream {
-public:
+  public:
     virtual ~output_stream() = default;
     virtual void write(std::string_view bytes) = 0;
     virtual void flush() = 0;
@@ -28,7 +28,7 @@ public:
 // The process's standard output (the C stream, so that text printed by tests
 // that are not captured keeps its order with the report).
 class stdout_stream final : public output_stream {
-public:
+  public:
     void write(std::string_view bytes) override;
     void flush() override;
 };

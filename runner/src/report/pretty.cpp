@@ -14,8 +14,7 @@ namespace {
 std::string count_phrase(std::size_t count, std::string_view noun) {
     std::string phrase = std::to_string(count) + " ";
     phrase += noun;
-    if (count != 1)
-        phrase += "s";
+    if (count != 1) phrase += "s";
     return phrase;
 }
 
@@ -32,8 +31,7 @@ void pretty_report::discovered(const test_description& test, std::string_view ki
 }
 
 void pretty_report::discovery_finish(const listing_counts& counts) {
-    if (counts.tests != 0 || counts.benchmarks != 0)
-        out_.write_plain("\n");
+    if (counts.tests != 0 || counts.benchmarks != 0) out_.write_plain("\n");
     out_.write_plain(count_phrase(counts.tests, "test") + ", " +
                      count_phrase(counts.benchmarks, "benchmark") + "\n");
 }
@@ -49,8 +47,7 @@ void pretty_report::write_name_column(const test_description& test) {
 void pretty_report::test_start(const test_description& test) {
     // A serial run shows the name while the test runs; a parallel one cannot, as
     // the next line to finish may belong to another test.
-    if (!multithreaded_)
-        write_name_column(test);
+    if (!multithreaded_) write_name_column(test);
 }
 
 void pretty_report::long_running(const test_description& test) {
@@ -73,8 +70,7 @@ void pretty_report::write_duration(const test_description& test,
 void pretty_report::test_outcome(const test_description& test, const outcome& result,
                                  std::optional<std::chrono::nanoseconds> duration, std::string_view,
                                  const run_totals&) {
-    if (multithreaded_)
-        write_name_column(test);
+    if (multithreaded_) write_name_column(test);
     switch (result.kind) {
         case outcome_kind::passed:
             out_.write_pretty("ok", terminal::green);
@@ -94,17 +90,14 @@ void pretty_report::test_outcome(const test_description& test, const outcome& re
             out_.write_pretty("FAILED (time limit exceeded)", terminal::red);
             break;
     }
-    if (time_ && duration)
-        write_duration(test, *duration);
+    if (time_ && duration) write_duration(test, *duration);
     out_.write_plain("\n");
 }
 
 bool pretty_report::run_finish(const run_totals& totals) {
-    if (show_output_)
-        write_result_section(out_, "successes", totals.passes);
+    if (show_output_) write_result_section(out_, "successes", totals.passes);
     if (totals.failed != 0) {
-        if (!totals.failures.empty())
-            write_result_section(out_, "failures", totals.failures);
+        if (!totals.failures.empty()) write_result_section(out_, "failures", totals.failures);
         if (!totals.time_failures.empty()) {
             write_result_section(out_, "failures (time limit exceeded)", totals.time_failures);
         }

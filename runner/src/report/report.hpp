@@ -50,7 +50,7 @@ struct listing_counts {
 
 // Every operation throws io_error when its output cannot be written.
 class report {
-public:
+  public:
     virtual ~report() = default;
 
     // Listing.

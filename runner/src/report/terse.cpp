@@ -39,8 +39,7 @@ void terse_report::short_result(std::string_view mark, unsigned colour) {
     out_.write_pretty(mark, colour);
     ++results_;
     ++column_;
-    if (column_ % (line_width + 1) == line_width)
-        progress_mark();
+    if (column_ % (line_width + 1) == line_width) progress_mark();
 }
 
 void terse_report::test_outcome(const test_description& test, const outcome& result,
@@ -58,8 +57,7 @@ void terse_report::test_outcome(const test_description& test, const outcome& res
         case outcome_kind::time_limit_exceeded:
             break;
     }
-    if (column_ != 0)
-        progress_mark();
+    if (column_ != 0) progress_mark();
     ++results_;
     out_.write_plain(test.name + " --- ");
     out_.write_pretty("FAILED", terminal::red);
@@ -67,11 +65,9 @@ void terse_report::test_outcome(const test_description& test, const outcome& res
 }
 
 bool terse_report::run_finish(const run_totals& totals) {
-    if (show_output_)
-        write_result_section(out_, "successes", totals.passes);
+    if (show_output_) write_result_section(out_, "successes", totals.passes);
     // Time-limit failures have no section here: their failure line names them.
-    if (totals.failed != 0)
-        write_result_section(out_, "failures", totals.failures);
+    if (totals.failed != 0) write_result_section(out_, "failures", totals.failures);
     write_summary(out_, totals);
     if (total_ == 1 && totals.ignored_tests.size() == 1) {
         const auto& only = *totals.ignored_tests.front().desc;

@@ -29,8 +29,7 @@ std::string fixed(double value, int decimals) {
     number_buffer buffer;
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                             std::chars_format::fixed, decimals);
-    if (error != std::errc())
-        too_long();
+    if (error != std::errc()) too_long();
     return std::string(buffer.data(), end);
 }
 
@@ -49,8 +48,7 @@ std::string seconds_number(std::chrono::nanoseconds duration) {
     // Shortest round-trip digits, but never in exponent form.
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
                                             seconds_of(duration), std::chars_format::fixed);
-    if (error != std::errc())
-        too_long();
+    if (error != std::errc()) too_long();
     return std::string(buffer.data(), end);
 }
 
