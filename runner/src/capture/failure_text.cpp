@@ -41,6 +41,16 @@ std::uint64_t os_thread_id() {
 #endif
 }
 
+std::string position_text(const source_position& where) {
+    return std::string(where.file) + ":" + std::to_string(where.line) + ":" +
+           std::to_string(where.column);
+}
+
+std::string position_text(const test_description& test) {
+    return test.source_path + ":" + std::to_string(test.start_line) + ":" +
+           std::to_string(test.start_col);
+}
+
 std::string failure_text(const failure& what) {
     std::string text = "\nthread '" + thread_name() + "' (" + std::to_string(os_thread_id()) +
                        ") panicked at " + what.position + ":\n" + what.message + "\n";

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/check.hpp"
+#include "runner/test.hpp"
+
 namespace runner::capture {
 
 // The calling thread's name as failure texts show it: the name the runner gave
@@ -24,6 +27,10 @@ std::string thread_name();
 void set_thread_name(const std::string& name);
 // The operating system's identifier of the calling thread.
 std::uint64_t os_thread_id();
+
+// "file:line:column" of a check, and of a test's own name in its source.
+std::string position_text(const source_position& where);
+std::string position_text(const test_description& test);
 
 struct failure {
     std::string position;  // "file:line:column"

@@ -22,9 +22,7 @@ failure describe_current_exception() {
             std::rethrow_exception(current);
         }
     } catch (const test_failure& f) {
-        return {std::string(f.where().file) + ":" + std::to_string(f.where().line) + ":" +
-                    std::to_string(f.where().column),
-                f.message(), f.frames()};
+        return {position_text(f.where()), f.message(), f.frames()};
     } catch (const std::exception& e) {
         return {"<unknown>", e.what(), {}};
     } catch (...) {

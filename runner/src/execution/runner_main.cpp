@@ -42,10 +42,7 @@ namespace {
 // A failure on the runner's own thread: the failure text of 'main', status 101.
 [[noreturn]] void fail_main(std::string message,
                             source_position where = source_position::current()) {
-    capture::write_failure({std::string(where.file) + ":" + std::to_string(where.line) + ":" +
-                                std::to_string(where.column),
-                            std::move(message),
-                            {}});
+    capture::write_failure({capture::position_text(where), std::move(message), {}});
     end_process(exit_failure);
 }
 

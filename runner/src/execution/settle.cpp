@@ -1,5 +1,6 @@
 #include "execution/settle.hpp"
 
+#include "capture/failure_text.hpp"
 #include "runner/check.hpp"
 
 namespace runner::execution {
@@ -8,8 +9,7 @@ namespace {
 std::string did_not_fail(const test_description& test) {
     std::string message = "test did not panic as expected";
     if (!test.source_path.empty()) {
-        message += " at " + test.source_path + ":" + std::to_string(test.start_line) + ":" +
-                   std::to_string(test.start_col);
+        message += " at " + capture::position_text(test);
     }
     return message;
 }

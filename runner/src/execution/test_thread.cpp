@@ -17,34 +17,25 @@
 namespace runner::execution {
 namespace {
 
-std::string position_of(const source_position& where) {
-    return std::string(where.file) + ":" + std::to_string(where.line) + ":" +
-           std::to_string(where.column);
-}
-
-// Failures that do not come from a check carry the test's own position.
-std::string position_of(const test_description& test) {
-    return test.source_path + ":" + std::to_string(test.start_line) + ":" +
-           std::to_string(test.start_col);
-}
-
-// Calls the test function and writes the failure text when it fails.
+// Calls the test function and writes the failure text when it fails. Failures
+// that do not come from a check carry the test's own position.
 test_ending call_test(const test_entry& entry) {
     try {
         if (test_result result = entry.run()) {
-            capture::write_failure({position_of(entry.desc), *result, {}});
+            capture::write_failure({capture::position_text(entry.desc), *result, {}});
             return {true, std::move(*result)};
         }
         return {false, std::nullopt};
     } catch (const test_failure& failure) {
-        capture::write_failure({position_of(failure.where()), failure.message(), failure.frames()});
+        capture::write_failure(
+            {capture::position_text(failure.where()), failure.message(), failure.frames()});
         return {true, failure.message()};
     } catch (const std::exception& error) {
-        capture::write_failure({position_of(entry.desc), error.what(), {}});
+        capture::write_failure({capture::position_text(entry.desc), error.what(), {}});
         return {true, std::string(error.what())};
     } catch (...) {
         capture::write_failure(
-            {position_of(entry.desc), "test ended by a non-standard exception", {}});
+            {capture::position_text(entry.desc), "test ended by a non-standard exception", {}});
         return {true, std::nullopt};
     }
 }
