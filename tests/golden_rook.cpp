@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -178,6 +179,8 @@ std::string resolve_program(const std::string& program) {
 }
 
 // "NAME=VALUE" entries: the inherited environment with the changes applied.
+// An environment may hold a name more than once, and programs differ in which
+// entry they take, so a changed name keeps exactly one entry: the new value.
 std::vector<std::string> child_environment(
     const std::vector<std::pair<std::string, std::string>>& changes) {
     std::vector<std::string> entries;
@@ -186,14 +189,10 @@ std::vector<std::string> child_environment(
     }
     for (const auto& [name, value] : changes) {
         const std::string prefix = name + "=";
-        auto found = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
+        std::erase_if(entries, [&](const std::string& e) {
             return e.compare(0, prefix.size(), prefix) == 0;
         });
-        if (found != entries.end()) {
-            *found = prefix + value;
-        } else {
-            entries.push_back(prefix + value);
-        }
+        entries.push_back(prefix + value);
     }
     return entries;
 }

@@ -99,19 +99,20 @@ TEST(cli_parse, each_command_line_problem_gives_its_exact_message) {
         // The experimental-options gate.
         {{"-X", "experimental"},
          {},
-         "the option `-X` is only accepted while the RUNNER_EXPERIMENTAL environment variable is "
-         "set"},
+         "the option `-X experimental` is only accepted while the RUNNER_EXPERIMENTAL environment "
+         "variable is set"},
         {{"-Xfoo"},
          {},
-         "the option `-X` is only accepted while the RUNNER_EXPERIMENTAL environment variable is "
-         "set"},
+         "the option `-X experimental` is only accepted while the RUNNER_EXPERIMENTAL environment "
+         "variable is set"},
         {{"-Xfoo"},
          experimental_env,
-         "unrecognized value 'foo' for the option `-X`: the only accepted value is `experimental`"},
+         "unrecognized value 'foo' for the option `-X`: the only one is `-X experimental`, "
+         "accepted while RUNNER_EXPERIMENTAL is set"},
         {{"-X", "Experimental"},
          experimental_env,
-         "unrecognized value 'Experimental' for the option `-X`: the only accepted value is "
-         "`experimental`"},
+         "unrecognized value 'Experimental' for the option `-X`: the only one is `-X "
+         "experimental`, accepted while RUNNER_EXPERIMENTAL is set"},
         // Experimental flags without the gate, in the order they are tested.
         {{"--force-run-in-process"},
          {},

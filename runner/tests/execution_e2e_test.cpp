@@ -2,6 +2,7 @@
 // as a child process, checked by exit status and both output streams.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -75,9 +76,16 @@ TEST(ExecutionEndToEnd, OnlyTheFirstFailureTextOfTheProcessCarriesTheNote) {
 
 TEST(ExecutionEndToEnd, BacktracesReplaceTheNoteWhenAskedFor) {
     const program_result r = run({"--exact", "fails_equality"}, {{"RUNNER_BACKTRACE", "1"}});
-    EXPECT_NE(r.out.find("stack backtrace:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("stack backtrace:\n  0: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("runner::execution::run_test"), std::string::npos) << r.out;
     EXPECT_EQ(count(r.out, note), 0u);
+    // Failures not raised by a check show the stack where they were caught.
+    for (const char* test : {"throws_foreign", "returns_two"}) {
+        const program_result other = run({"--exact", test}, {{"RUNNER_BACKTRACE", "1"}});
+        EXPECT_NE(other.out.find("stack backtrace:\n  0: "), std::string::npos)
+            << test << other.out;
+        EXPECT_EQ(count(other.out, note), 0u) << test;
+    }
 }
 
 TEST(ExecutionEndToEnd, CapturedOutputHoldsEveryWayOfPrintingInOrder) {
@@ -164,6 +172,24 @@ TEST(ExecutionEndToEnd, UncatchableFailureShowsCapturedOutputThenTheFailureText)
     EXPECT_NE(r.out.find("output before the end\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("\nthread '<unnamed>' ("), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nescaped from a helper\n"), std::string::npos) << r.err;
+}
+
+TEST(ExecutionEndToEnd, UncatchableFailureWithoutCaptureStillWritesTheFailureText) {
+    const program_result r = run({"--no-capture", "--exact", "terminates"});
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_NE(r.out.find("output before the end\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("\nthread '<unnamed>' ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nescaped from a helper\n"), std::string::npos) << r.err;
+}
+
+TEST(ExecutionEndToEnd, ATestRunOnTheRunnersOwnThreadFailsAsThreadMain) {
+    // No thread gets a stack this large, so the system refuses it as a
+    // temporary shortage and the runner's own thread runs the test.
+    const program_result r =
+        run({"--exact", "fails_condition"}, {{"RUNNER_MIN_STACK", "100000000000000"}});
+    EXPECT_EQ(r.status, 101) << r.out;
+    EXPECT_NE(r.out.find("\nthread 'main' ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("test result: FAILED. 0 passed; 1 failed;"), std::string::npos) << r.out;
 }
 
 TEST(ExecutionEndToEnd, MalformedThreadCountVariableStopsBeforeAnythingIsPrinted) {
@@ -368,6 +394,31 @@ TEST(ExecutionEndToEnd, ColourAlwaysWrapsResultWordsInTheTerminalsOwnSequences) 
     EXPECT_NE(run({"--color", "always", "--exact", "passes"}, {{"TERM", "vt100"}})
                   .out.find("test passes ... ok"),
               std::string::npos);
+}
+
+TEST(ExecutionEndToEnd, TerminfoDirectoriesAreFoundByTheirBytesEvenWhenNotUtf8) {
+    if (access("/usr/bin/tput", X_OK) != 0) GTEST_SKIP() << "tput is not installed";
+    namespace fs = std::filesystem;
+    fs::path entry;
+    for (const char* dir : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
+        if (fs::exists(fs::path(dir) / "x" / "xterm")) entry = fs::path(dir) / "x" / "xterm";
+    }
+    if (entry.empty()) GTEST_SKIP() << "no xterm entry installed";
+    // The xterm entry under a name no system directory holds, in a directory
+    // whose name holds the byte 0xFF.
+    const fs::path dir =
+        fs::temp_directory_path() / ("runner-terminfo-\xff-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "g");
+    fs::copy_file(entry, dir / "g" / "gr-e2e-term", fs::copy_options::overwrite_existing);
+    const std::string expected =
+        "test passes ... " + tput("xterm", {"setaf", "2"}) + "ok" + tput("xterm", {"sgr0"}) + "\n";
+    for (const char* variable : {"TERMINFO", "TERMINFO_DIRS"}) {
+        const program_result r =
+            run({"--color", "always", "--test-threads", "1", "--exact", "passes"},
+                {{"TERM", "gr-e2e-term"}, {variable, dir.string()}});
+        EXPECT_NE(r.out.find(expected), std::string::npos) << variable << ": " << r.out;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -141,6 +141,30 @@ TEST_F(terminal_search, names_that_are_unset_empty_or_leave_the_directory_find_n
     EXPECT_EQ(reset_of({{"TERMINFO", a}, {"TERM", ".."}}), "<none>");
 }
 
+TEST_F(terminal_search, directory_names_need_not_be_utf8_but_the_terminal_name_must) {
+    // A directory whose name holds the byte 0xFF, which no UTF-8 text holds.
+    const std::string odd = database("odd\xff", "ODD");
+    const std::string odd_home = (root_.path() / "home\xff").string();
+    std::filesystem::rename(home_with("H"), odd_home);
+
+    EXPECT_EQ(reset_of({{"TERM", test_name}, {"TERMINFO", odd}}), "ODD");
+    EXPECT_EQ(reset_of({{"TERM", test_name}, {"TERMINFO_DIRS", missing() + ":" + odd}}), "ODD");
+    // Set, though not UTF-8: it still replaces the home directory.
+    EXPECT_EQ(reset_of({{"TERM", test_name}, {"TERMINFO_DIRS", odd + "/x"}, {"HOME", odd_home}}),
+              "<none>");
+    EXPECT_EQ(reset_of({{"TERM", test_name}, {"HOME", odd_home}}), "H");
+
+    // A terminal name that is not UTF-8 finds nothing, even where a file has it.
+    std::filesystem::copy_file(odd + "/g/" + test_name, odd + "/g/gr-\xff");
+    EXPECT_EQ(reset_of({{"TERM", "gr-\xff"}, {"TERMINFO", odd}}), "<none>");
+}
+
+TEST_F(terminal_search, a_backslash_is_an_ordinary_character_of_a_terminal_name_here) {
+    const std::string dir = database("backslash", "BACKSLASH");
+    std::filesystem::copy_file(dir + "/g/" + test_name, dir + "/g/gr\\test");
+    EXPECT_EQ(reset_of({{"TERM", "gr\\test"}, {"TERMINFO", dir}}), "BACKSLASH");
+}
+
 TEST_F(terminal_search, mintty_gets_the_built_in_description_when_no_entry_can_be_read) {
     const std::string broken = (root_.path() / "broken").string();
     std::filesystem::create_directories(broken + "/g");

@@ -148,6 +148,19 @@ TEST(Run, EnvironmentChangesApplyOnTopOfTheInheritedOnes) {
     EXPECT_EQ(text(r.out), "kept,/sandbox,second");
 }
 
+TEST(Run, AChangedNameReachesTheProgramOnceEvenWhenInheritedTwice) {
+    // setenv never makes duplicates, but a parent process can hand them over.
+    std::string first_home = "HOME=/first";
+    std::string second_home = "HOME=/second";
+    std::string kept = "GOLDEN_KEPT=yes";
+    char* duplicated[] = {first_home.data(), kept.data(), second_home.data(), nullptr};
+    char** const saved = environ;
+    environ = duplicated;
+    const run_result r = tool_command("/usr/bin/env").env("HOME", "/sandbox").run();
+    environ = saved;
+    EXPECT_EQ(text(r.out), "GOLDEN_KEPT=yes\nHOME=/sandbox\n");
+}
+
 TEST(Run, ArgumentsReachTheProgramOneByOneWithoutAShell) {
     const run_result r =
         tool_command("printf").arg("[%s]").arg("a b").arg("$HOME").arg("").arg("*").run();

@@ -27,6 +27,9 @@ std::string thread_name() {
 void set_thread_name(const std::string& name) {
     current_name = name;
 #if defined(__linux__)
+    // The process's first thread keeps its kernel name: it is the program's
+    // name, which ps, top and kill by name go by.
+    if (::syscall(SYS_gettid) == ::getpid()) return;
     // The kernel keeps at most 15 bytes; the full name lives in current_name.
     const std::string shortened = name.substr(0, 15);
     pthread_setname_np(pthread_self(), shortened.c_str());
@@ -62,7 +65,9 @@ std::string failure_text(const failure& what) {
                 "backtrace\n";
         }
     } else {
-        text += render_backtrace(what.frames, style);
+        // A failure that carries no frames of its own (one not raised by a check)
+        // shows the stack where its failure text is written.
+        text += render_backtrace(what.frames.empty() ? capture_frames() : what.frames, style);
     }
     return text;
 }

@@ -1,6 +1,6 @@
 // The hook for failures that cannot be caught (std::terminate): it writes the
-// failing test's captured output so far to standard output, then the failure
-// text, and lets the process end abnormally.
+// failing test's captured output so far (when capture is on) to standard
+// output, then the failure text, and lets the process end abnormally.
 #pragma once
 
 namespace runner::capture {

@@ -14,4 +14,12 @@ env_lookup process_environment() {
     };
 }
 
+env_lookup process_environment_bytes() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+    };
+}
+
 }  // namespace runner::cli

@@ -37,12 +37,13 @@ std::variant<bool, usage_error> experimental_options(const scanned_arguments& sc
     if (!value) return false;
     if (!env(std::string(experimental_switch))) {
         return usage_error{
-            "the option `-X` is only accepted while the RUNNER_EXPERIMENTAL "
+            "the option `-X experimental` is only accepted while the RUNNER_EXPERIMENTAL "
             "environment variable is set"};
     }
     if (*value != experimental_value) {
         return usage_error{"unrecognized value '" + *value +
-                           "' for the option `-X`: the only accepted value is `experimental`"};
+                           "' for the option `-X`: the only one is `-X experimental`, accepted "
+                           "while RUNNER_EXPERIMENTAL is set"};
     }
     return true;
 }

@@ -4,7 +4,6 @@
 #include <deque>
 #include <memory>
 
-#include "capture/failure_text.hpp"
 #include "execution/completion.hpp"
 #include "execution/test_thread.hpp"
 #include "execution/totals.hpp"
@@ -78,10 +77,9 @@ class loop {
         threads_[i] = test_thread::start(job, error);
         if (threads_[i]) return;
         if (error == std::errc::resource_unavailable_try_again) {
-            // A temporary shortage of threads: the runner's own thread runs the test.
-            const std::string runner_name = capture::thread_name();
+            // A temporary shortage of threads: the runner's own thread runs the
+            // test, and a failure text names that thread as it is ("main").
             run_test(job);
-            capture::set_thread_name(runner_name);
             return;
         }
         throw spawn_failure("failed to spawn thread to run test: " + report::describe(error));

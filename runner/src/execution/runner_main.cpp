@@ -122,8 +122,8 @@ bool run(const cli::run_settings& settings, const test_registry& registry,
             if (log) log->write_outcome(test, result, duration);
         };
     {
-        std::optional<capture::terminate_hook> hook;
-        if (plan.capture) hook.emplace();
+        // Also without capture: the default handler would not write a failure text.
+        const capture::terminate_hook hook;
         try {
             execution::run_tests(plan, *form, log_line, totals);
         } catch (const execution::spawn_failure& failure) {
@@ -178,7 +178,8 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
             out.flush();
         }
         capture::install_stream_hook();
-        const std::unique_ptr<terminal::terminal> term = terminal::set_up(out, env);
+        const std::unique_ptr<terminal::terminal> term =
+            terminal::set_up(out, cli::process_environment_bytes());
         if (settings.list) {
             list_tests(settings, registry, out, term.get());
             out.flush();  // the json form leaves its lines to the stream's buffering

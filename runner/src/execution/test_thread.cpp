@@ -44,7 +44,6 @@ test_ending call_test(const test_entry& entry) {
 
 void run_test(const test_job& job) {
     const test_entry& entry = *job.entry;
-    capture::set_thread_name(entry.desc.name);
     auto target = job.capture ? std::make_shared<capture::buffer>() : nullptr;
     const bool timed = job.time->has_value();
     test_ending ending;
@@ -88,6 +87,7 @@ namespace {
 extern "C" void* test_thread_main(void* arg) {
     auto* s = static_cast<test_thread::state*>(arg);
     try {
+        capture::set_thread_name(s->job.entry->desc.name);
         run_test(s->job);
     } catch (...) {
         // run_test catches every failure of the test itself; whatever reaches

@@ -22,8 +22,8 @@ struct test_job {
     completion_channel* channel = nullptr;
 };
 
-// Runs the test on the calling thread, names the thread after it, captures its
-// output, settles its outcome and sends the completion record.
+// Runs the test on the calling thread: captures its output, settles its outcome
+// and sends the completion record. The thread keeps its name.
 void run_test(const test_job& job);
 
 // The stack size of test threads: RUNNER_MIN_STACK as a decimal byte count, else

@@ -9,9 +9,14 @@ namespace {
 
 constexpr std::string_view default_dir = "/usr/share/terminfo";
 
-// Paths are built from UTF-8 text on every platform.
-std::filesystem::path utf8_path(std::string_view text) {
+// A path from a variable's value or a terminal name: UTF-8 text on Windows, the
+// bytes as they stand elsewhere.
+std::filesystem::path path_from(std::string_view text) {
+#ifdef _WIN32
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(std::string(text));
+#endif
 }
 
 // The first character of `name` as UTF-8 text and its code point; a byte that
@@ -51,20 +56,23 @@ std::string lower_hex(std::uint32_t value) {
 
 bool is_safe_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
+#ifdef _WIN32
+    if (name.find('\\') != std::string_view::npos) return false;
+#endif
+    return name.find('/') == std::string_view::npos;
 }
 
 }  // namespace
 
 std::vector<std::filesystem::path> search_directories(const cli::env_lookup& env) {
     std::vector<std::filesystem::path> dirs;
-    if (const auto terminfo = env("TERMINFO")) dirs.push_back(utf8_path(*terminfo));
+    if (const auto terminfo = env("TERMINFO")) dirs.push_back(path_from(*terminfo));
     if (const auto list = env("TERMINFO_DIRS")) {
         std::string_view rest = *list;
         while (true) {
             const std::size_t colon = rest.find(':');
             const std::string_view item = rest.substr(0, colon);
-            dirs.push_back(utf8_path(item.empty() ? default_dir : item));
+            dirs.push_back(path_from(item.empty() ? default_dir : item));
             if (colon == std::string_view::npos) break;
             rest.remove_prefix(colon + 1);
         }
@@ -74,11 +82,11 @@ std::vector<std::filesystem::path> search_directories(const cli::env_lookup& env
 #ifdef _WIN32
     if (!home) home = env("USERPROFILE");
 #endif
-    if (home && !home->empty()) dirs.push_back(utf8_path(*home) / ".terminfo");
+    if (home && !home->empty()) dirs.push_back(path_from(*home) / ".terminfo");
     for (const std::string_view dir :
          {std::string_view("/etc/terminfo"), std::string_view("/lib/terminfo"), default_dir,
           std::string_view("/boot/system/data/terminfo")}) {
-        dirs.push_back(utf8_path(dir));
+        dirs.push_back(path_from(dir));
     }
     return dirs;
 }
@@ -87,12 +95,12 @@ std::optional<std::filesystem::path> find_entry(std::string_view name,
                                                 std::span<const std::filesystem::path> dirs) {
     if (!is_safe_name(name)) return std::nullopt;
     const auto [first, code] = first_character(name);
-    const std::filesystem::path file = utf8_path(name);
+    const std::filesystem::path file = path_from(name);
     for (const std::filesystem::path& dir : dirs) {
         std::error_code error;
         if (!std::filesystem::is_directory(dir, error)) continue;
         for (const std::filesystem::path& candidate :
-             {dir / utf8_path(first) / file, dir / lower_hex(code) / file}) {
+             {dir / path_from(first) / file, dir / lower_hex(code) / file}) {
             const auto status = std::filesystem::status(candidate, error);
             if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
                 return candidate;

@@ -1,5 +1,6 @@
 #include "terminal/setup.hpp"
 
+#include "runner/text.hpp"
 #include "terminal/console_terminal.hpp"
 #include "terminal/entry_reader.hpp"
 #include "terminal/search.hpp"
@@ -9,7 +10,7 @@ namespace runner::terminal {
 
 std::optional<description> find_description(const cli::env_lookup& env) {
     const auto name = env("TERM");
-    if (!name) return std::nullopt;
+    if (!name || !is_utf8(*name)) return std::nullopt;
     const auto dirs = search_directories(env);
     if (const auto path = find_entry(*name, dirs)) {
         if (auto found = read_entry(*path)) return found;
