@@ -214,4 +214,19 @@ TEST(RunLoop, FailureWithMessageKeepsTheNoteInTheFailuresList) {
     EXPECT_EQ(r.events[1], "failed_with_message should_fail");
 }
 
+TEST(RunLoop, AFailureWithoutTextNamesTheTypeThrownWhenAMessageWasExpected) {
+    run_plan plan;
+    runner::test_entry e = entry("throws_int", []() -> runner::test_result { throw 42; });
+    e.desc.expected.what = runner::expected_failure::kind::with_message;
+    e.desc.expected.message = "needle";
+    plan.tests = {e};
+    const loop_run r = run(plan);
+    ASSERT_EQ(r.totals.failures.size(), 1u);
+    EXPECT_NE(r.totals.failures[0].output.find(
+                  "note: expected panic with string value,\n found non-string value: `int`\n"
+                  "     expected substring: \"needle\""),
+              std::string::npos)
+        << r.totals.failures[0].output;
+}
+
 }  // namespace

@@ -45,11 +45,11 @@ TEST(Settle, ExpectedFailuresDecidePassOrFailWithTheirMessages) {
          "panic did not contain expected string\n      panic message: \"a \\\"b\\\"\\n\"\n"
          " expected substring: \"zz\""},
         {k::with_message, "zz", true, nullptr, outcome_kind::failed_with_message,
-         "expected panic with string value,\n found non-string value: `<no message>`\n"
+         "expected panic with string value,\n found non-string value: `int`\n"
          "     expected substring: \"zz\""},
     };
     for (const row& r : rows) {
-        test_ending ending{r.failed, std::nullopt};
+        test_ending ending{r.failed, std::nullopt, "int"};
         if (r.failure_message != nullptr) ending.message = r.failure_message;
         const auto result =
             settle(described(r.what, r.expected_text), ending, std::nullopt, std::nullopt);

@@ -38,9 +38,8 @@ report::outcome settle(const test_description& test, const test_ending& ending,
                 result = failed_with(did_not_fail(test));
             } else if (!ending.message) {
                 result =
-                    failed_with("expected panic with string value,\n found non-string value: " +
-                                std::string("`<no message>`") +
-                                "\n     expected substring: " + render(expected));
+                    failed_with("expected panic with string value,\n found non-string value: `" +
+                                ending.found + "`\n     expected substring: " + render(expected));
             } else if (ending.message->find(expected) == std::string::npos) {
                 result = failed_with(
                     "panic did not contain expected string\n      panic message: " +

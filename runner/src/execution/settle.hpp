@@ -15,6 +15,7 @@ namespace runner::execution {
 struct test_ending {
     bool failed = false;
     std::optional<std::string> message;  // the failure's text, when it carried one
+    std::string found = "<unknown>";     // without text: the type of what was thrown
 };
 
 // Applies the test's expected failure and, with --ensure-time, its critical time.

@@ -5,7 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <typeinfo>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
 
 #include <pthread.h>
 
@@ -16,6 +22,19 @@
 
 namespace runner::execution {
 namespace {
+
+// The type of the exception being handled, as the source would write it.
+std::string current_exception_type() {
+#if __has_include(<cxxabi.h>)
+    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(
+            abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+        return status == 0 && name ? std::string(name.get()) : std::string(type->name());
+    }
+#endif
+    return "<unknown>";
+}
 
 // Calls the test function and writes the failure text when it fails. Failures
 // that do not come from a check carry the test's own position.
@@ -36,7 +55,7 @@ test_ending call_test(const test_entry& entry) {
     } catch (...) {
         capture::write_failure(
             {capture::position_text(entry.desc), "test ended by a non-standard exception", {}});
-        return {true, std::nullopt};
+        return {true, std::nullopt, current_exception_type()};
     }
 }
 
