@@ -154,7 +154,7 @@ std::string sample_document(bool failing) {
     run.finish(odd, passed, "\n");
     run.finish(b, ignored);
     if (failing) {
-        run.finish(odd, failed_with("bad\nmessage <&>\x02"), "out\r\nmore]]>");
+        run.finish(odd, failed_with("bad\nmessage\t<&>\r\x02"), "out\r\nmore]]>\r");
         run.finish(b, too_slow, "x", 5s);
     }
     run.end();
@@ -190,6 +190,7 @@ TEST_F(JunitForm, AJunitReaderSeesTheCountsAndTheOutput) {
         "      sum(1 for c in cases if c.find(\"failure\") is not None))\n"
         "print(ascii(cases[0].find(\"system-out\").text))\n"
         "print(ascii(cases[2].find(\"failure\").get(\"message\")))\n"
+        "print(ascii(cases[2].find(\"system-out\").text))\n"
         "' " +
         path;
     FILE* pipe = ::popen(read_back.c_str(), "r");
@@ -202,7 +203,8 @@ TEST_F(JunitForm, AJunitReaderSeesTheCountsAndTheOutput) {
     EXPECT_EQ(seen,
               "5 2 1 4 2\n"
               "']]> <? <![CDATA[\\n <![CDATA[]]> \\ufffd[0m \\ufffd\\ufffd\\n\\n'\n"
-              "'bad\\nmessage <&>\\ufffd'\n");
+              "'bad\\nmessage\\t<&>\\r\\ufffd'\n"
+              "'out\\r\\nmore]]>\\r'\n");
 }
 
 }  // namespace

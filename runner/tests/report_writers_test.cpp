@@ -97,7 +97,7 @@ TEST(XmlAttribute, EscapesWhatADoubleQuotedValueNeeds) {
     } cases[] = {
         {"golden_setup", "golden_setup"}, {"a & b", "a &amp; b"},
         {"x < y > z", "x &lt; y > z"},    {"say \"hi\" 'there'", "say &quot;hi&quot; 'there'"},
-        {"one\ntwo", "one&#xA;two"},      {"tab\tstays", "tab\tstays"},
+        {"one\ntwo", "one&#xA;two"},      {"tab\tand\r\n", "tab&#x9;and&#xD;&#xA;"},
         {"bell\x07", "bell\xEF\xBF\xBD"},  // not allowed in XML at all
         {"bad \xff", "bad \xEF\xBF\xBD"},
     };
@@ -120,6 +120,7 @@ TEST(XmlCharacterData, SplitsBlocksSoNoneHoldsALineBreakOrTerminator) {
         {"\na", "<![CDATA[]]>&#xA;<![CDATA[a]]>"},
         {"\n", "<![CDATA[]]>&#xA;<![CDATA[]]>"},
         {"a\n\nb", "<![CDATA[a]]>&#xA;&#xA;<![CDATA[b]]>"},
+        {"a\r\nb\rc\r", "<![CDATA[a]]>&#xD;&#xA;<![CDATA[b]]>&#xD;<![CDATA[c]]>&#xD;<![CDATA[]]>"},
         {"x]]>y", "<![CDATA[x]]]]><![CDATA[>y]]>"},
         {"<?xml?>", "<![CDATA[<]]><![CDATA[?xml?>]]>"},
         {"]]>\n<?", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[<]]><![CDATA[?]]>"},

@@ -57,8 +57,16 @@ void append_attribute(std::string& document, std::string_view value) {
             case '"':
                 document += "&quot;";
                 break;
+            // A reader turns these into blanks (and a carriage return into a
+            // line feed first); as references they read back as they were.
             case '\n':
                 document += "&#xA;";
+                break;
+            case '\r':
+                document += "&#xD;";
+                break;
+            case '\t':
+                document += "&#x9;";
                 break;
             default:
                 document += c;
@@ -74,17 +82,22 @@ std::string character_data(std::string_view output) {
     // one; blocks left empty between two breaks are dropped, those at the very
     // start and end stay. Working on the lines rather than searching the joined
     // text for empty blocks keeps a "<![CDATA[" that the output itself holds
-    // just before a line break from being taken for one of ours.
+    // just before a line break from being taken for one of ours. A carriage
+    // return is treated the same way, as "&#xD;": left raw, a reader would turn
+    // it (and a following line feed with it) into a single line feed.
     std::string data;
     std::size_t at = 0;
-    for (bool first = true;; first = false) {
-        const std::size_t end = text.find('\n', at);
+    for (char before = '\0';;) {
+        const std::size_t end = text.find_first_of("\n\r", at);
         const bool last = end == std::string::npos;
         const std::string_view line =
             std::string_view(text).substr(at, last ? std::string::npos : end - at);
-        if (!first) data += "&#xA;";
-        if (first || last || !line.empty()) data.append("<![CDATA[").append(line).append("]]>");
+        if (before != '\0') data += before == '\n' ? "&#xA;" : "&#xD;";
+        if (before == '\0' || last || !line.empty()) {
+            data.append("<![CDATA[").append(line).append("]]>");
+        }
         if (last) return data;
+        before = text[end];
         at = end + 1;
     }
 }

@@ -8,12 +8,14 @@
 namespace runner::report {
 
 // Appends `value` for a double-quoted attribute: "&", "<" and `"` become
-// references and a line break "&#xA;".
+// references, and so do line feed, carriage return and tab ("&#xA;", "&#xD;",
+// "&#x9;"), which a reader would otherwise turn into blanks.
 void append_attribute(std::string& document, std::string_view value);
 
 // Turns captured output into character data: CDATA blocks split so that none
-// holds "]]>" or "<?", each line break written as "&#xA;" between blocks, and
-// empty blocks dropped except at the very start or end.
+// holds "]]>" or "<?", each line break written as "&#xA;" (a carriage return
+// as "&#xD;") between blocks, and empty blocks dropped except at the very start
+// or end.
 std::string character_data(std::string_view output);
 
 // Both decode their input as UTF-8 (ill-formed sequences become U+FFFD) and
