@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,57 +48,80 @@ void require_args(const std::vector<std::string>& args, std::size_t count) {
     }
 }
 
-int run(const std::vector<std::string>& args, const rook::rookery& state) {
+// The state under $HOME, asked for only once a command line has been checked, so
+// that a wrong command line is a usage error with or without a home.
+class home_state {
+  public:
+    const rook::rookery& operator()() {
+        if (!state_) {
+            const char* home = std::getenv("HOME");
+            if (home == nullptr || *home == '\0') throw no_home();
+            state_.emplace(home);
+        }
+        return *state_;
+    }
+
+    struct no_home {};
+
+  private:
+    std::optional<rook::rookery> state_;
+};
+
+int run(const std::vector<std::string>& args, home_state& state) {
     const std::string& command = args[0];
     if (command == "setup") {
         require_args(args, 2);
-        state.setup(args[1]);
+        rook::require_valid_id(args[1]);
+        state().setup(args[1]);
         std::cerr << "READY:" << args[1] << '\n';
         return status_done;
     }
     if (command == "deliver") {
         require_args(args, 3);
+        rook::require_valid_id(args[1]);
         rook::require_valid_id(args[2]);
-        if (!state.is_set_up(args[1])) {
+        if (!state().is_set_up(args[1])) {
             std::cerr << "NO_PERCH:" << args[1] << '\n';
             return status_no_perch;
         }
         const std::string message(std::istreambuf_iterator<char>(std::cin), {});
-        state.deliver(args[1], args[2], message);
+        state().deliver(args[1], args[2], message);
         std::cerr << "SENT:" << args[1] << '\n';
         return status_done;
     }
     if (command == "stop") {
         require_args(args, 2);
         if (args[1] == "--all") {
-            for (const auto& id : state.ids()) {
-                state.stop(id);
+            for (const auto& id : state().ids()) {
+                state().stop(id);
                 std::cerr << "STOPPED:" << id << '\n';
             }
             std::cerr << "STOPPED:all\n";
         } else {
-            state.stop(args[1]);
+            rook::require_valid_id(args[1]);
+            state().stop(args[1]);
             std::cerr << "STOPPED:" << args[1] << '\n';
         }
         return status_done;
     }
     if (command == "list") {
         require_args(args, 1);
-        const auto ids = state.ids();
+        const auto ids = state().ids();
         for (const auto& id : ids) std::cout << id << '\n';
         if (ids.empty()) std::cerr << "No rooks.\n";
         return status_done;
     }
     if (command == "session-resume") {
         require_args(args, 1);
-        const auto resumed = state.resume();
+        const auto resumed = state().resume();
         for (const auto& id : resumed) std::cerr << "RESUMED:" << id << '\n';
         if (resumed.empty()) std::cerr << "Nothing to resume.\n";
         return status_done;
     }
     if (command == "cleanup-session") {
         require_args(args, 1);
-        std::cerr << "CLEANED:" << state.cleanup_session() << '\n';
+        const std::size_t removed = state().cleanup_session();
+        std::cerr << "CLEANED:" << removed << '\n';
         return status_done;
     }
     if (command == "help" || command == "--help") {
@@ -113,12 +137,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.empty()) throw rook::usage_error("no command given");
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || *home == '\0') {
-            std::cerr << "rook: HOME is not set\n";
+        home_state state;
+        const int status = run(args, state);
+        if (!std::cout.flush()) {
+            std::cerr << "rook: cannot write standard output\n";
             return status_state_error;
         }
-        return run(args, rook::rookery(home));
+        return status;
+    } catch (const home_state::no_home&) {
+        std::cerr << "rook: HOME is not set\n";
+        return status_state_error;
     } catch (const rook::usage_error& e) {
         std::cerr << "rook: " << e.what() << '\n' << usage_text;
         return status_usage;

@@ -1,33 +1,73 @@
 #include "rookery.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rook {
 namespace fs = std::filesystem;
 
 namespace {
 
-void write_file(const fs::path& path, std::string_view text, std::ios::openmode mode) {
-    std::ofstream out(path, std::ios::binary | mode);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        throw fs::filesystem_error("cannot write", path, std::make_error_code(std::errc::io_error));
+[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+enum class entry { missing, directory, file, other };
+
+// What stands at `path`, without following a link there.
+entry entry_at(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return entry::missing;
+        fail("cannot read", path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) return entry::directory;
+    if (S_ISREG(st.st_mode)) return entry::file;
+    return entry::other;
+}
+
+// Whether a directory of the state exists. Anything else in its place (a file,
+// a symbolic link) makes the state unusable: the tool follows no link inside
+// the hollowtree directory, so that no command reads, writes or removes
+// anything outside it.
+bool state_directory_exists(const fs::path& dir) {
+    switch (entry_at(dir)) {
+        case entry::missing:
+            return false;
+        case entry::directory:
+            return true;
+        default:
+            fail("not a directory (no link is followed inside the state)", dir, ENOTDIR);
     }
 }
 
-// Removes every entry of `dir` (a missing directory counts as empty).
-std::size_t empty_directory(const fs::path& dir) {
-    std::error_code ec;
-    if (!fs::exists(dir, ec)) return 0;
-    std::size_t removed = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        fs::remove_all(entry.path());
-        ++removed;
+// Creates `dir` as a directory of the state; an existing one is kept.
+void make_state_directory(const fs::path& dir) {
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create", dir, errno);
+    if (!state_directory_exists(dir)) fail("cannot create", dir, ENOENT);
+}
+
+// Writes `text` to the file at `path` (created when missing), opened with
+// `flags` (O_TRUNC or O_APPEND). A link in the file's place is refused.
+void write_file(const fs::path& path, std::string_view text, int flags) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    if (fd < 0) fail("cannot write", path, errno);
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail("cannot write", path, error);
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
     }
-    return removed;
+    if (::close(fd) != 0) fail("cannot write", path, errno);
 }
 
 }  // namespace
@@ -51,37 +91,51 @@ fs::path rookery::perch(const std::string& id) const {
     return hollowtree_ / "rookery" / id;
 }
 
+void rookery::make_directories(const std::vector<std::string>& parts) const {
+    // Above the hollowtree directory the user's own links are followed.
+    fs::create_directories(hollowtree_);
+    fs::path dir = hollowtree_;
+    for (const auto& part : parts) make_state_directory(dir /= part);
+}
+
 void rookery::setup(const std::string& id) const {
     const fs::path dir = perch(id);
-    fs::create_directories(dir);
-    write_file(dir / "ready", "ready\n", std::ios::trunc);
+    make_directories({"rookery", id});
+    write_file(dir / "ready", "ready\n", O_TRUNC);
 }
 
 bool rookery::is_set_up(const std::string& id) const {
-    std::error_code ec;
-    return fs::exists(perch(id) / "ready", ec);
+    const fs::path dir = perch(id);
+    if (!state_directory_exists(hollowtree_ / "rookery")) return false;
+    return entry_at(dir) == entry::directory && entry_at(dir / "ready") == entry::file;
 }
 
 void rookery::deliver(const std::string& id, const std::string& from,
                       std::string_view message) const {
     require_valid_id(from);
+    const fs::path dir = perch(id);
+    if (!state_directory_exists(hollowtree_ / "rookery") || !state_directory_exists(dir)) {
+        fail("cannot deliver", dir, ENOENT);
+    }
     std::string record = "from " + from + "\n";
     record.append(message);
     if (!message.empty() && message.back() != '\n') record += '\n';
-    write_file(perch(id) / "inbox", record, std::ios::app);
+    write_file(dir / "inbox", record, O_APPEND);
 }
 
 bool rookery::stop(const std::string& id) const {
-    return fs::remove_all(perch(id)) != 0;
+    const fs::path dir = perch(id);
+    if (!state_directory_exists(hollowtree_ / "rookery")) return false;
+    // A perch that is a link goes as a link; nothing it points to is touched.
+    return fs::remove_all(dir) != 0;
 }
 
 std::vector<std::string> rookery::ids() const {
     std::vector<std::string> found;
-    std::error_code ec;
     const fs::path dir = hollowtree_ / "rookery";
-    if (!fs::exists(dir, ec)) return found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string id = entry.path().filename().string();
+    if (!state_directory_exists(dir)) return found;
+    for (const auto& item : fs::directory_iterator(dir)) {
+        const std::string id = item.path().filename().string();
         if (valid_id(id) && is_set_up(id)) found.push_back(id);
     }
     std::sort(found.begin(), found.end());
@@ -91,19 +145,26 @@ std::vector<std::string> rookery::ids() const {
 std::vector<std::string> rookery::resume() const {
     const std::vector<std::string> resumed = ids();
     if (resumed.empty()) return resumed;
-    fs::create_directories(hollowtree_ / "status");
+    make_directories({"status"});
     for (const auto& id : resumed) {
-        write_file(hollowtree_ / "status" / id, "resumed\n", std::ios::trunc);
+        write_file(hollowtree_ / "status" / id, "resumed\n", O_TRUNC);
     }
     return resumed;
 }
 
 std::size_t rookery::cleanup_session() const {
-    std::size_t removed = 0;
-    for (const char* dir : {"status", "pulses", "logs_latest"}) {
-        removed += empty_directory(hollowtree_ / dir);
+    // Every directory is checked before anything is removed.
+    std::vector<fs::path> present;
+    for (const char* name : {"status", "pulses", "logs_latest"}) {
+        if (state_directory_exists(hollowtree_ / name)) present.push_back(hollowtree_ / name);
     }
-    return removed;
+    std::vector<fs::path> entries;
+    for (const fs::path& dir : present) {
+        for (const auto& item : fs::directory_iterator(dir)) entries.push_back(item.path());
+    }
+    // An entry that is a link goes as a link.
+    for (const fs::path& path : entries) fs::remove_all(path);
+    return entries.size();
 }
 
 }  // namespace rook

@@ -6,6 +6,11 @@
 //   rookery/<id>/inbox    delivered messages, each "from <sender>\n" + the message
 //   status/<id>           written by session-resume ("resumed\n")
 //   pulses/, logs_latest/ transient session state, emptied by cleanup-session
+//
+// Inside the hollowtree directory the tool follows no symbolic link: a link in
+// place of a state directory, a perch or a file makes the command fail (status
+// 1) without touching what it points to, and removals take links away as links.
+// Failures to read or write the state are std::filesystem::filesystem_error.
 #pragma once
 
 #include <filesystem>
@@ -50,6 +55,9 @@ class rookery {
 
   private:
     std::filesystem::path perch(const std::string& id) const;
+    // Creates the hollowtree directory and then `parts` below it, one inside the
+    // other, each a real directory.
+    void make_directories(const std::vector<std::string>& parts) const;
     std::filesystem::path hollowtree_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -114,11 +115,115 @@ TEST_F(RookTool, DeliveryToAnIdNeverSetUpIsRefusedWithStatusThree) {
     EXPECT_FALSE(fs::exists(hollowtree() / "rookery/ghost"));
 }
 
-TEST_F(RookTool, WithoutAHomeItFailsWithStatusOne) {
-    const golden::run_result r =
-        golden::tool_command(golden::rook_binary().native()).arg("list").env("HOME", "").run();
-    EXPECT_EQ(r.exit_code(), 1);
-    EXPECT_EQ(text(r.err), "rook: HOME is not set\n");
+TEST_F(RookTool, WithoutAHomeStateCommandsFailWithStatusOneAndOthersAsUsual) {
+    const auto without_home = [](std::initializer_list<std::string> args) {
+        golden::tool_command command(golden::rook_binary().native());
+        for (const auto& a : args) command.arg(a);
+        return command.env("HOME", "").run();
+    };
+    const golden::run_result list = without_home({"list"});
+    EXPECT_EQ(list.exit_code(), 1);
+    EXPECT_EQ(text(list.err), "rook: HOME is not set\n");
+    const golden::run_result unknown = without_home({"foobar"});
+    EXPECT_EQ(unknown.exit_code(), 2);
+    EXPECT_EQ(text(unknown.err).rfind("rook: unknown command 'foobar'\nUsage:", 0), 0u);
+    EXPECT_EQ(without_home({"setup", ".."}).exit_code(), 2);
+    EXPECT_EQ(without_home({"help"}).exit_code(), 0);
+}
+
+TEST_F(RookTool, AStateThatCannotBeReadOrWrittenGivesStatusOne) {
+    // A home that is a file: nothing below it can be read or made.
+    const fs::path file_home = home_.path() / "file";
+    std::ofstream(file_home) << "not a directory";
+    for (const char* command : {"list", "session-resume", "cleanup-session"}) {
+        const golden::run_result r = golden::tool_command(golden::rook_binary().native())
+                                         .arg(command)
+                                         .env("HOME", file_home.native())
+                                         .run();
+        EXPECT_EQ(r.exit_code(), 1) << command;
+        EXPECT_EQ(text(r.err).rfind("rook: ", 0), 0u) << command << ": " << text(r.err);
+    }
+    // Standard output that cannot be written.
+    rook({"setup", "a"});
+    const std::string line =
+        golden::shell_word(golden::rook_binary().native()) + " list >/dev/full";
+    const golden::run_result full =
+        with_home(golden::tool_command("bash").arg("-c").arg(line)).run();
+    EXPECT_EQ(full.exit_code(), 1);
+    EXPECT_EQ(text(full.err), "rook: cannot write standard output\n");
+}
+
+// Links planted in the state, each pointing outside it: no command may read,
+// write or remove anything through them.
+TEST_F(RookTool, LinksInsideTheStateAreNeverFollowed) {
+    const fs::path outside = home_.path() / "outside";
+    const auto plant_outside = [&] {
+        fs::remove_all(outside);
+        fs::create_directories(outside / "victim");
+        std::ofstream(outside / "precious") << "precious";
+        std::ofstream(outside / "victim/ready") << "ready\n";
+    };
+    const auto link = [&](const std::string& in_state, const fs::path& target) {
+        const fs::path at = hollowtree() / in_state;
+        fs::remove_all(at);
+        fs::create_directories(at.parent_path());
+        fs::create_symlink(target, at);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::initializer_list<std::string> args;
+        int status;
+    } cases[] = {
+        {"status is a link", [&] { link("status", outside); }, {"cleanup-session"}, 1},
+        {"pulses is a link", [&] { link("pulses", outside / "victim"); }, {"cleanup-session"}, 1},
+        {"rookery is a link", [&] { link("rookery", outside); }, {"stop", "--all"}, 1},
+        {"rookery is a link", [&] { link("rookery", outside); }, {"list"}, 1},
+        {"rookery is a link", [&] { link("rookery", outside); }, {"stop", "victim"}, 1},
+        {"ready is a link",
+         [&] { link("rookery/x/ready", outside / "precious"); },
+         {"setup", "x"},
+         1},
+        {"inbox is a link",
+         [&] {
+             rook({"setup", "x"});
+             link("rookery/x/inbox", outside / "precious");
+         },
+         {"deliver", "x", "me"},
+         1},
+        {"a status file is a link",
+         [&] {
+             rook({"setup", "x"});
+             link("status/x", outside / "precious");
+         },
+         {"session-resume"},
+         1},
+        {"a perch is a link",
+         [&] { link("rookery/victim", outside / "victim"); },
+         {"setup", "victim"},
+         1},
+        {"a perch is a link",
+         [&] { link("rookery/victim", outside / "victim"); },
+         {"deliver", "victim", "me"},
+         3},
+        // Removing a perch that is a link takes the link away, nothing more.
+        {"a perch is a link",
+         [&] { link("rookery/victim", outside / "victim"); },
+         {"stop", "victim"},
+         0},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(hollowtree());
+        fs::create_directories(hollowtree());
+        plant_outside();
+        c.plant();
+        const golden::run_result r = rook(c.args, "evil\n");
+        EXPECT_EQ(r.exit_code(), c.status) << c.what << ": " << text(r.err);
+        EXPECT_EQ(read(outside / "precious"), "precious") << c.what;
+        EXPECT_EQ(read(outside / "victim/ready"), "ready\n") << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 2) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside / "victim"), {}), 1) << c.what;
+    }
 }
 
 }  // namespace
