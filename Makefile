@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test test-asan test-tsan bench fuzz
+.PHONY: all configure run test test-asan test-tsan check-clang bench fuzz
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -29,6 +29,12 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+# Everything built with clang++, warnings as errors (g++ builds it in `make test`).
+check-clang:
+	@test -f build-clang/CMakeCache.txt || \
+	  CXX=clang++ cmake -S . -B build-clang -DGOLDEN_ROOK_WERROR=ON
+	cmake --build build-clang -j $(JOBS)
 
 # The three benchmark figures, each a ratio of two medians measured side by side
 # (BENCH_RUNS interleaved runs of each variant, 15 by default).
