@@ -90,7 +90,14 @@ samples interleave(const std::vector<variant>& variants, std::size_t rounds) {
     for (std::size_t round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < variants.size(); ++k) {
             const std::size_t i = (round + k) % variants.size();
-            if (round % variants[i].every == 0) result[i].push_back(variants[i].take());
+            // A variant limited to `runs` of the rounds runs in round r when
+            // floor(r * runs / rounds) steps up at r + 1: exactly `runs` rounds
+            // in all, evenly apart, the last round among them.
+            const std::size_t wanted =
+                variants[i].runs == 0 ? rounds : std::min(variants[i].runs, rounds);
+            if ((round + 1) * wanted / rounds > round * wanted / rounds) {
+                result[i].push_back(variants[i].take());
+            }
         }
     }
     return result;

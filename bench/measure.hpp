@@ -50,17 +50,19 @@ sample run(const command& cmd);
 struct variant {
     std::string name;
     std::function<sample()> take;
-    // A costly variant runs only in every `every`-th round, so that its fewer
-    // samples still spread over the whole measurement like the others'.
-    std::size_t every = 1;
+    // A costly variant may run in only `runs` of the rounds (0: in every round),
+    // spread evenly over them, so that its fewer samples still cover the whole
+    // measurement like the others'.
+    std::size_t runs = 0;
 };
 
 // All samples of every variant, in the order the variants were given.
 using samples = std::vector<std::vector<sample>>;
 
 // Takes one warm-up sample of each variant (discarded), then `rounds` rounds in
-// which each variant runs once; the order of the variants rotates from round to
-// round, so that no variant always follows the same neighbour.
+// which each variant runs once (a variant with fewer `runs` only in that many of
+// them); the order of the variants rotates from round to round, so that no
+// variant always follows the same neighbour.
 samples interleave(const std::vector<variant>& variants, std::size_t rounds);
 
 double median_seconds(const std::vector<sample>& runs);

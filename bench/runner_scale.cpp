@@ -41,12 +41,12 @@ std::string ratio_text(double ratio) {
 
 int main() try {
     const std::size_t rounds = bench::rounds_from_environment();
-    // A 100k run starts 100,000 threads and takes seconds, so by default the four
-    // 100k configurations run in every third round only (5 of 15 runs);
-    // BENCH_LARGE_RUNS asks for another number.
+    // The four 100k configurations run in every round like the others by default.
+    // A 100k run starts 100,000 threads and takes seconds, so BENCH_LARGE_RUNS may
+    // ask for fewer, spread evenly over the rounds, for a quick look; figures from
+    // fewer than 15 runs of each side are not to be relied on.
     const std::size_t large_runs =
-        std::min(rounds, bench::count_from_environment("BENCH_LARGE_RUNS", 5));
-    const std::size_t large_every = (rounds + large_runs - 1) / large_runs;
+        std::min(rounds, bench::count_from_environment("BENCH_LARGE_RUNS", rounds));
     std::vector<config> configs;
     for (const long tests : {10000L, 100000L}) {
         for (const char* mode : {"trivial", "print"}) {
@@ -56,7 +56,7 @@ int main() try {
     std::vector<bench::variant> variants;
     for (const auto& c : configs) {
         variants.push_back({label(c), [cmd = suite_command(c)] { return bench::run(cmd); },
-                            c.tests > 10000 ? large_every : 1});
+                            c.tests > 10000 ? large_runs : 0});
     }
     // The start-up cost of a suite program, taken off every run before dividing.
     variants.push_back(
