@@ -1,5 +1,6 @@
 // Several whole runs of the suite program against the stand-in tool at once:
-// the runs share the tool and the golden files, and nothing else.
+// the runs share the tool, the golden files and one temporary directory, in
+// which each must pick sandbox homes of its own and remove only those.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -50,14 +51,16 @@ TEST(ParallelRunsFault, TenFullRunsAtOnceAllPassAndLeaveNoSandboxHome) {
     const fs::path suite = suite_program();
     ASSERT_TRUE(fs::exists(suite)) << suite << " is not built";
 
-    std::vector<private_dir> tmpdirs(runs);
+    // One temporary directory for all ten runs: a home name picked twice, or one
+    // run removing another's home, fails a scenario or leaves a home behind.
+    const private_dir tmpdir;
     std::vector<golden::run_result> results(runs);
     std::vector<std::string> errors(runs);
     std::vector<std::thread> threads;
     for (int i = 0; i < runs; ++i) {
         threads.emplace_back([&, i] {
             golden::tool_command command("env");
-            command.arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + tmpdirs[i].path().native());
+            command.arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + tmpdir.path().native());
             command.arg(suite.native());
             try {
                 results[i] = command.run();
@@ -75,8 +78,12 @@ TEST(ParallelRunsFault, TenFullRunsAtOnceAllPassAndLeaveNoSandboxHome) {
         EXPECT_EQ(results[i].exit_code(), 0)
             << out << std::string(results[i].err.begin(), results[i].err.end());
         EXPECT_NE(out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << out;
-        EXPECT_TRUE(fs::is_empty(tmpdirs[i].path())) << "a sandbox home was left behind";
     }
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(tmpdir.path())) {
+        left += " " + entry.path().filename().native();
+    }
+    EXPECT_EQ(left, "") << "left behind in the shared temporary directory";
 }
 
 }  // namespace
