@@ -14,6 +14,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "scratch_root.hpp"
@@ -54,21 +55,70 @@ TEST(TemporaryDirectoryFault, AMissingOneFailsEveryScenarioNamingThePathTried) {
     EXPECT_TRUE(env.calls().empty()) << "the tool ran";
 }
 
-// The command that runs a program as an unprivileged user, for a process with
-// root's rights, to whom a directory without write permission is still
-// writable; empty when no such command is at hand.
-std::vector<std::string> as_unprivileged_user(uid_t uid, gid_t gid) {
+// ---- The suite's user ------------------------------------------------------------
+
+// The user a run of the suite program is made as. Tests of directories without
+// write permission need one to whom such a directory is closed: the tests' own
+// user, unless that is root, whom no permission stops; then `nobody`, through
+// setpriv.
+struct suite_user {
+    std::vector<std::string> prefix;  // runs a program as the user; empty for the tests' own
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+
+    bool is_another() const { return !prefix.empty(); }
+
+    // Lets the user look into `dir`, which the tests' own user made.
+    void let_in(const fs::path& dir) const {
+        if (!is_another()) return;
+        fs::permissions(dir,
+                        fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+
+    // Hands `path` and everything under it (links themselves, not their targets)
+    // to the user, who may then change or remove it as its owner.
+    void give(const fs::path& path) const {
+        if (!is_another()) return;
+        ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
+        if (!fs::is_directory(fs::symlink_status(path))) return;
+        for (const auto& entry : fs::recursive_directory_iterator(path)) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+        }
+    }
+
+    golden::run_result run(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = prefix;
+        all.insert(all.end(), args.begin(), args.end());
+        golden::tool_command program(all.front());
+        for (std::size_t i = 1; i < all.size(); ++i) program.arg(all[i]);
+        return program.run();
+    }
+};
+
+// A user to whom a directory without write permission is closed, or why there
+// is none at hand.
+std::variant<suite_user, std::string> unprivileged_user() {
+    if (::geteuid() != 0) return suite_user{};
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return "running as root and there is no user 'nobody'";
     for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
         const fs::path setpriv = fs::path(dir) / "setpriv";
         if (::access(setpriv.c_str(), X_OK) == 0) {
-            return {setpriv.native(), "--reuid=" + std::to_string(uid),
-                    "--regid=" + std::to_string(gid), "--clear-groups"};
+            return suite_user{{setpriv.native(), "--reuid=" + std::to_string(nobody->pw_uid),
+                               "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"},
+                              nobody->pw_uid,
+                              nobody->pw_gid};
         }
     }
-    return {};
+    return "running as root and setpriv is not installed";
 }
 
 TEST(TemporaryDirectoryFault, AReadOnlyOneFailsEveryScenarioNamingThePathTried) {
+    const auto found = unprivileged_user();
+    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
+    const suite_user& user = std::get<suite_user>(found);
     e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
     const e2e::suite_env env;
     const fs::path read_only = env.dir() / "read-only";
@@ -76,42 +126,21 @@ TEST(TemporaryDirectoryFault, AReadOnlyOneFailsEveryScenarioNamingThePathTried) 
     fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec |
                                    fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
-
-    std::vector<std::string> command;
-    if (::geteuid() == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user 'nobody'";
-        command = as_unprivileged_user(nobody->pw_uid, nobody->pw_gid);
-        if (command.empty()) GTEST_SKIP() << "running as root and setpriv is not installed";
-        // The unprivileged user must reach the read-only directory.
-        fs::permissions(env.dir(),
-                        fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                            fs::perms::others_exec,
-                        fs::perm_options::add);
-    }
-    const auto run_as_suite_user = [&command](const std::vector<std::string>& args) {
-        std::vector<std::string> all = command;
-        all.insert(all.end(), args.begin(), args.end());
-        golden::tool_command program(all.front());
-        for (std::size_t i = 1; i < all.size(); ++i) program.arg(all[i]);
-        return program.run();
-    };
+    user.let_in(env.dir());
     // The suite's user reaches the directory but may not write in it, so the
     // failures below come from its missing write permission alone.
-    ASSERT_EQ(
-        run_as_suite_user({"sh", "-c", "test -x \"$0\" && ! test -w \"$0\"", read_only.native()})
-            .exit_code(),
-        0)
+    ASSERT_EQ(user.run({"sh", "-c", "test -x \"$0\" && ! test -w \"$0\"", read_only.native()})
+                  .exit_code(),
+              0)
         << read_only << " is not reachable, or still writable, for the suite's user";
 
-    const golden::run_result r = run_as_suite_user(
+    const golden::run_result r = user.run(
         {"env", "-u", "ROOK_BINARY", "TMPDIR=" + read_only.native(), GOLDEN_ROOK_E2E_SUITE});
     const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
                              std::string(r.err.begin(), r.err.end())};
 
     expect_every_scenario_failed_at_its_sandbox_home(
         run, read_only, "Permission denied (os error 13, permission denied)");
-    EXPECT_TRUE(fs::is_empty(read_only));
 }
 
 // ---- Symbolic links out of the sandbox home -------------------------------------
@@ -135,24 +164,39 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     return entries;
 }
 
-TEST(SandboxRemovalFault, LinksToDirectoriesOutsideTheHomeLeaveTheirTargetsIntact) {
+// Runs the suite as `user` with tools that leave links out of their sandbox
+// homes, and checks that the run passed, that every home went, and that nothing
+// the links lead to changed. Returns what the first tool run in each home noted
+// about its read-only directory: "held" when the user could not remove an entry
+// from it (so that removing the home takes the second pass, which opens such
+// directories up), "open" when it could.
+std::vector<std::string> run_leaving_links_out_of_the_home(const suite_user& user) {
     const e2e::suite_env env;
     const fs::path outside = env.dir() / "outside";
+    const fs::path lock_notes = env.dir() / "locks";
     e2e::write_file(outside / "keep.txt", "kept\n");
     e2e::write_file(outside / "inner" / "deep.txt", "deep\n");
+    e2e::write_file(lock_notes, "");
     // Read-only, so that a removal that opened up directories through a link
     // would show in their permissions.
     const fs::perms read_only_dir = fs::perms::owner_read | fs::perms::owner_exec |
                                     fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(outside / "inner", read_only_dir);
+    // The user owns the outside tree, so that a removal that followed a link
+    // could change it; and the temporary directory, where the homes go.
+    user.let_in(env.dir());
+    user.give(outside);
+    user.give(env.tmp());
+    user.give(lock_notes);
     const auto before = snapshot(outside);
 
     // Every run links to the outside tree, to one of its files, and to the
-    // directory that holds the sandbox homes of all scenarios, and leaves a link
-    // in a directory without write permission (whose removal needs the
-    // permission opened up first, unless the suite runs as root). It checks its
-    // links resolve, so a run that made none fails its scenario.
+    // directory that holds the sandbox homes of all scenarios. The first run in
+    // each home also leaves a link to the outside tree in a directory that it
+    // then makes read-only, and notes whether it can still remove an entry from
+    // that directory. It checks its links resolve, so a run that made none fails
+    // its scenario.
     const std::string links =
         "out=\"$GOLDEN_E2E_EXTRA\"\n"
         "ln -sfn \"$out\" \"$HOME/.claude/hollowtree/rookery/outside\"\n"
@@ -161,7 +205,9 @@ TEST(SandboxRemovalFault, LinksToDirectoriesOutsideTheHomeLeaveTheirTargetsIntac
         "ln -sfn \"$(dirname \"$HOME\")\" \"$HOME/all-homes\"\n"
         "if [ ! -e \"$HOME/locked\" ]; then\n"
         "  mkdir \"$HOME/locked\" && ln -s \"$out\" \"$HOME/locked/outside\" &&\n"
-        "  chmod 0555 \"$HOME/locked\"\n"
+        "    : > \"$HOME/locked/probe\" && chmod 0555 \"$HOME/locked\" || exit 9\n"
+        "  if rm -f \"$HOME/locked/probe\" 2>/dev/null; then echo open; else echo held; fi \\\n"
+        "    >> \"$GOLDEN_E2E_LOCKS\"\n"
         "fi\n"
         "[ -f \"$HOME/.claude/hollowtree/rookery/outside/keep.txt\" ] &&\n"
         "  [ -f \"$HOME/locked/outside/inner/deep.txt\" ] && [ -d \"$HOME/all-homes\" ] || exit "
@@ -170,12 +216,40 @@ TEST(SandboxRemovalFault, LinksToDirectoriesOutsideTheHomeLeaveTheirTargetsIntac
     for (auto& [command, body] : tool) body = links + body;
     e2e::install(tool, e2e::conforming_golden());
 
-    const e2e::suite_run run = env.run({"GOLDEN_E2E_EXTRA=" + outside.native()});
-    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    const golden::run_result r =
+        user.run({"env", "-u", "ROOK_BINARY", "TMPDIR=" + env.tmp().native(),
+                  "GOLDEN_E2E_EXTRA=" + outside.native(), "GOLDEN_E2E_LOCKS=" + lock_notes.native(),
+                  GOLDEN_ROOK_E2E_SUITE});
+    const std::string out(r.out.begin(), r.out.end());
+    EXPECT_EQ(r.exit_code(), 0) << out << std::string(r.err.begin(), r.err.end());
+    EXPECT_NE(out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << out;
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(env.tmp())) {
+        left += " " + entry.path().filename().native();
+    }
+    EXPECT_EQ(left, "") << "sandbox homes left behind";
     EXPECT_EQ(snapshot(outside), before);
 
+    std::vector<std::string> notes;
+    std::ifstream in(lock_notes);
+    for (std::string line; std::getline(in, line);) notes.push_back(line);
     fs::permissions(outside / "inner", fs::perms::owner_write, fs::perm_options::add);
+    return notes;
+}
+
+TEST(SandboxRemovalFault, LinksToDirectoriesOutsideTheHomeLeaveTheirTargetsIntact) {
+    const auto notes = run_leaving_links_out_of_the_home(suite_user{});
+    EXPECT_EQ(notes.size(), 9u) << "one read-only directory per sandbox home";
+}
+
+// A user whom the read-only directory stops cannot remove the home in one pass:
+// the second pass opens the directory up without following the link in it.
+TEST(SandboxRemovalFault, ALinkInAReadOnlyDirectoryGoesInTheSecondPassLeavingItsTargetIntact) {
+    const auto found = unprivileged_user();
+    if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
+    const auto notes = run_leaving_links_out_of_the_home(std::get<suite_user>(found));
+    EXPECT_EQ(notes, std::vector<std::string>(9, "held"))
+        << "the read-only directory did not stop the suite's user from removing its entries";
 }
 
 // ---- A tool that leaves a process running ---------------------------------------

@@ -9,8 +9,13 @@
 #include <set>
 #include <string>
 
+#include <errno.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "golden_rook.hpp"
 
@@ -37,7 +42,10 @@ class scratch_dir {
         std::string pattern = (fs::temp_directory_path() / "golden_sandbox_XXXXXX").native();
         path_ = ::mkdtemp(pattern.data());
     }
-    ~scratch_dir() { fs::remove_all(path_); }
+    ~scratch_dir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
     const fs::path& path() const { return path_; }
 
   private:
@@ -113,25 +121,90 @@ TEST(Sandbox, SettingsNameTheDefaultToolWhateverRookBinarySays) {
     EXPECT_NE(settings.find(golden::slash_path(golden::rook_binary())), std::string::npos);
 }
 
-TEST(Sandbox, ReleaseRemovesEverythingButFollowsNoSymbolicLink) {
+// What a sandbox's life in a child process came to, as its exit status.
+enum child_outcome : int {
+    released = 0,
+    not_switched = 10,  // the child could not become the unprivileged user
+    lock_open = 11,     // the read-only directory let the child remove an entry
+    failed = 12,        // making the sandbox or its entries threw
+};
+
+// Makes a sandbox home in `parent`, fills it with links out of it (one of them
+// in a directory without write permission), checks that the directory stops
+// the removal of its entries, and lets the home go; in a child process that
+// runs as `user` (or as the tests' own user when `user` is null).
+child_outcome release_as(const passwd* user, const fs::path& parent, const fs::path& outside) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return failed;
+    if (pid == 0) {
+        if (user != nullptr && (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 ||
+                                ::setuid(user->pw_uid) != 0)) {
+            ::_exit(not_switched);
+        }
+        int outcome = released;
+        try {
+            const sandbox home = sandbox::create_in(parent);
+            const fs::path perch = home.path() / ".claude/hollowtree/rookery/testid";
+            const fs::path locked = perch / "locked";
+            fs::create_directories(locked);
+            std::ofstream(perch / "ready") << "ready";
+            std::ofstream(locked / "probe") << "probe";
+            fs::create_directory_symlink(outside, locked / "link_to_dir");
+            fs::create_directory_symlink(outside / "inner", perch / "link_to_inner");
+            fs::create_symlink(outside / "precious", locked / "link_to_file");
+            ::chmod(locked.c_str(), 0500);
+            // Neither can the release's first pass remove an entry here, so
+            // only its second pass can take the home away.
+            if (::unlink((locked / "probe").c_str()) == 0) outcome = lock_open;
+        } catch (...) {
+            outcome = failed;
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return failed;
+    }
+    return WIFEXITED(status) ? static_cast<child_outcome>(WEXITSTATUS(status)) : failed;
+}
+
+// A read-only directory in the home stops the first removal for anyone but
+// root; the second pass opens it up and follows none of the links. The home is
+// released by an unprivileged user, so that the second pass is taken also when
+// the tests run as root.
+TEST(Sandbox, ReleaseOpensUpReadOnlyDirectoriesButFollowsNoSymbolicLink) {
+    const passwd* user = nullptr;
+    if (::geteuid() == 0) {
+        user = ::getpwnam("nobody");
+        if (user == nullptr) GTEST_SKIP() << "running as root and there is no user 'nobody'";
+    }
     scratch_dir parent;
     const fs::path outside = parent.path() / "outside";
-    fs::create_directory(outside);
+    fs::create_directories(outside / "inner");
     std::ofstream(outside / "precious") << "keep me";
-    fs::path removed;
-    {
-        const sandbox home = sandbox::create_in(parent.path());
-        removed = home.path();
-        const fs::path perch = removed / ".claude/hollowtree/rookery/testid";
-        fs::create_directories(perch / "deep");
-        std::ofstream(perch / "ready") << "ready";
-        fs::create_directory_symlink(outside, perch / "link_to_dir");
-        fs::create_symlink(outside / "precious", perch / "deep/link_to_file");
-        ::chmod((perch / "deep").c_str(), 0500);  // a read-only directory inside
+    ::chmod((outside / "inner").c_str(), 0555);
+    if (user != nullptr) {
+        // The user owns everything, so that a removal that followed a link could
+        // change the outside tree.
+        for (const fs::path& p :
+             {parent.path(), outside, outside / "inner", outside / "precious"}) {
+            ASSERT_EQ(::chown(p.c_str(), user->pw_uid, user->pw_gid), 0) << p;
+        }
     }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(removed)));
+
+    const child_outcome outcome = release_as(user, parent.path(), outside);
+
+    ASSERT_NE(outcome, not_switched) << "could not become the user 'nobody'";
+    ASSERT_NE(outcome, lock_open) << "the read-only directory did not stop a removal";
+    ASSERT_EQ(outcome, released);
+    EXPECT_EQ(entries(parent.path()), (std::set<std::string>{"outside"}))
+        << "the sandbox home was left behind";
+    EXPECT_EQ(entries(outside), (std::set<std::string>{"inner", "precious"}));
     EXPECT_EQ(read(outside / "precious"), "keep me");
-    EXPECT_EQ(entries(outside), (std::set<std::string>{"precious"}));
+    struct stat info {};
+    ASSERT_EQ(::stat((outside / "inner").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0555u) << "the removal opened up a directory through a link";
+    ::chmod((outside / "inner").c_str(), 0755);
 }
 
 TEST(Sandbox, MovingHandsOverTheDirectoryAndOnlyTheLastOwnerRemovesIt) {
