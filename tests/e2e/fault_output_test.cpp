@@ -34,6 +34,7 @@ struct output_fault {
     std::function<std::vector<std::string>(const std::string& suite, const fs::path& dir)> command;
     output_target target;
     std::string description;
+    bool uses_dev_full = false;  // skipped where /dev/full cannot be written
 };
 
 std::vector<std::string> suite_with(const std::string& suite, std::vector<std::string> args) {
@@ -51,7 +52,8 @@ std::vector<output_fault> output_faults() {
         {"StandardOutputIsFull",
          [](const std::string& suite, const fs::path&) { return suite_with(suite, {}); },
          {output_target::kind::file, "/dev/full"},
-         full},
+         full,
+         true},
         {"StandardOutputReaderGoneBeforeTheRun",
          [](const std::string& suite, const fs::path&) { return suite_with(suite, {}); },
          {output_target::kind::closed_pipe, ""},
@@ -81,7 +83,8 @@ std::vector<output_fault> output_faults() {
              return suite_with(suite, {"--logfile", "/dev/full"});
          },
          {},
-         full},
+         full,
+         true},
     };
 }
 
@@ -93,7 +96,9 @@ class OutputFault : public ::testing::TestWithParam<output_fault> {};
 
 TEST_P(OutputFault, EndsWithTheIoErrorMessageAndLeavesNoSandboxHome) {
     const output_fault& fault = GetParam();
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this system";
+    if (fault.uses_dev_full && ::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no writable /dev/full on this system";
+    }
 
     e2e::tool_bodies tool = e2e::conforming_tool();
     tool["list"] = "sleep 2\n" + tool["list"];
