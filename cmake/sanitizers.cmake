@@ -3,6 +3,12 @@ set(GOLDEN_ROOK_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
 if(GOLDEN_ROOK_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Under this instrumentation g++ reports values inside the standard library
+    # (std::function within std::regex) as maybe uninitialised where they are
+    # not; the plain builds keep the warning.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 elseif(GOLDEN_ROOK_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
