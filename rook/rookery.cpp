@@ -46,6 +46,11 @@ bool state_directory_exists(const fs::path& dir) {
     }
 }
 
+// Whether the perch `dir` is set up: a real directory holding a regular `ready`.
+bool perch_is_set_up(const fs::path& dir) {
+    return entry_at(dir) == entry::directory && entry_at(dir / "ready") == entry::file;
+}
+
 // Creates `dir` as a directory of the state; an existing one is kept.
 void make_state_directory(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create", dir, errno);
@@ -106,8 +111,7 @@ void rookery::setup(const std::string& id) const {
 
 bool rookery::is_set_up(const std::string& id) const {
     const fs::path dir = perch(id);
-    if (!state_directory_exists(hollowtree_ / "rookery")) return false;
-    return entry_at(dir) == entry::directory && entry_at(dir / "ready") == entry::file;
+    return state_directory_exists(hollowtree_ / "rookery") && perch_is_set_up(dir);
 }
 
 void rookery::deliver(const std::string& id, const std::string& from,
@@ -136,7 +140,7 @@ std::vector<std::string> rookery::ids() const {
     if (!state_directory_exists(dir)) return found;
     for (const auto& item : fs::directory_iterator(dir)) {
         const std::string id = item.path().filename().string();
-        if (valid_id(id) && is_set_up(id)) found.push_back(id);
+        if (valid_id(id) && perch_is_set_up(item.path())) found.push_back(id);
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -34,14 +34,14 @@ std::vector<void*> capture_frames() {
     return frames;
 }
 
-namespace {
-
 std::string demangle(const char* symbol) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(symbol, nullptr, nullptr, &status), std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(symbol);
 }
+
+namespace {
 
 // Frames inside the runner's own machinery (capturing, throwing, unwinding) are
 // left out of the short form.

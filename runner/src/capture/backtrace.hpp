@@ -15,6 +15,10 @@ backtrace_style backtrace_setting();
 // Return addresses of the calling thread's stack; empty when backtraces are off.
 std::vector<void*> capture_frames();
 
+// A compiler's symbol or type name as the source writes it; the name itself when
+// it cannot be demangled.
+std::string demangle(const char* symbol);
+
 // "stack backtrace:" and one numbered line per frame with its demangled function name.
 std::string render_backtrace(const std::vector<void*>& frames, backtrace_style style);
 

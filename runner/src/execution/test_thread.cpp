@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
-#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -15,6 +14,7 @@
 
 #include <pthread.h>
 
+#include "capture/backtrace.hpp"
 #include "capture/failure_text.hpp"
 #include "capture/sink.hpp"
 #include "execution/settle.hpp"
@@ -27,10 +27,7 @@ namespace {
 std::string current_exception_type() {
 #if __has_include(<cxxabi.h>)
     if (const std::type_info* type = abi::__cxa_current_exception_type()) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(
-            abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-        return status == 0 && name ? std::string(name.get()) : std::string(type->name());
+        return capture::demangle(type->name());
     }
 #endif
     return "<unknown>";
