@@ -14,12 +14,12 @@
 #include <variant>
 #include <vector>
 
-#include "cli/environment.hpp"
 #include "cli/options.hpp"
 #include "cli/parse.hpp"
 #include "execution/thread_count.hpp"
 #include "fuzz_support.hpp"
 #include "runner/text.hpp"
+#include "settings/environment.hpp"
 
 namespace {
 
@@ -68,14 +68,14 @@ std::string_view message_of(const runner::cli::parse_result& result) {
 }
 
 // Settings that only the experimental-options gate can give.
-bool needs_gate(const runner::cli::run_settings& settings) {
-    using runner::cli::output_format;
+bool needs_gate(const runner::settings::run_settings& settings) {
+    using runner::settings::output_format;
     return settings.force_run_in_process || settings.exclude_should_panic || settings.fail_fast ||
            settings.time || settings.shuffle || settings.shuffle_seed ||
            settings.format == output_format::json || settings.format == output_format::junit;
 }
 
-void check_settings(const runner::cli::run_settings& settings, bool gate_variable_set) {
+void check_settings(const runner::settings::run_settings& settings, bool gate_variable_set) {
     if (needs_gate(settings)) {
         fuzz::require(gate_variable_set, "experimental settings need RUNNER_EXPERIMENTAL");
     }
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz_case input = decode(fuzz::bytes_of(data, size));
 
     std::vector<std::string> asked;
-    const runner::cli::env_lookup env = [&](const std::string& name) {
+    const runner::settings::env_lookup env = [&](const std::string& name) {
         asked.push_back(name);
         return visible(input, name);
     };
@@ -106,12 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = runner::cli::parse(input.args, env);
     fuzz::require(again.index() == parsed.index() && message_of(again) == message_of(parsed),
                   "parsing is a pure function of arguments and environment");
-    if (!std::holds_alternative<runner::cli::run_settings>(parsed) &&
+    if (!std::holds_alternative<runner::settings::run_settings>(parsed) &&
         !std::holds_alternative<runner::cli::show_help>(parsed)) {
         fuzz::require(!message_of(parsed).empty(), "a refusal says why");
     }
 
-    if (const auto* settings = std::get_if<runner::cli::run_settings>(&parsed)) {
+    if (const auto* settings = std::get_if<runner::settings::run_settings>(&parsed)) {
         check_settings(*settings, visible(input, runner::cli::experimental_switch).has_value());
         const auto threads = runner::execution::thread_count(*settings, env);
         if (const auto* count = std::get_if<std::size_t>(&threads)) {

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace runner::cli;
+using namespace runner::settings;
 using env_map = std::map<std::string, std::string>;
 
 // An environment that answers from a map and remembers every name asked for.

@@ -17,8 +17,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using runner::execution::outcome_kind;
 using runner::execution::run_plan;
-using runner::report::outcome_kind;
 
 // Records every report call as one line of text.
 class recording_report final : public runner::report::report {
@@ -29,7 +29,7 @@ class recording_report final : public runner::report::report {
     void discovered(const runner::test_description& t, std::string_view) override {
         events.push_back("discovered " + t.name);
     }
-    void discovery_finish(const runner::report::listing_counts&) override {}
+    void discovery_finish(const runner::execution::listing_counts&) override {}
     void run_start(std::size_t n, std::optional<std::uint64_t>) override {
         events.push_back("run " + std::to_string(n));
     }
@@ -39,15 +39,15 @@ class recording_report final : public runner::report::report {
     void long_running(const runner::test_description& t) override {
         events.push_back("long " + t.name);
     }
-    void test_outcome(const runner::test_description& t, const runner::report::outcome& o,
+    void test_outcome(const runner::test_description& t, const runner::execution::outcome& o,
                       std::optional<std::chrono::nanoseconds>, std::string_view output,
-                      const runner::report::run_totals&) override {
+                      const runner::execution::run_totals&) override {
         static const char* words[] = {"passed", "failed", "failed_with_message", "ignored",
                                       "time_limit_exceeded"};
         events.push_back(std::string(words[static_cast<int>(o.kind)]) + " " + t.name +
                          (output.empty() ? "" : " [" + std::string(output) + "]"));
     }
-    bool run_finish(const runner::report::run_totals& totals) override {
+    bool run_finish(const runner::execution::run_totals& totals) override {
         return totals.failed == 0;
     }
 };
@@ -73,7 +73,7 @@ runner::test_function failing() {
 
 struct loop_run {
     std::vector<std::string> events;
-    runner::report::run_totals totals;
+    runner::execution::run_totals totals;
     std::vector<std::string> log;
 };
 
@@ -81,7 +81,7 @@ loop_run run(run_plan& plan) {
     loop_run result;
     recording_report form;
     const runner::execution::outcome_logger log = [&](const runner::test_description& t,
-                                                      const runner::report::outcome&,
+                                                      const runner::execution::outcome&,
                                                       std::optional<std::chrono::nanoseconds>) {
         // The log line must be written before the report sees the outcome.
         result.log.push_back(t.name + " after " + std::to_string(form.events.size()));

@@ -7,9 +7,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using runner::expected_failure;
+using runner::execution::outcome_kind;
 using runner::execution::settle;
 using runner::execution::test_ending;
-using runner::report::outcome_kind;
 
 runner::test_description described(expected_failure::kind what, std::string message = {}) {
     runner::test_description d;
@@ -59,9 +59,9 @@ TEST(Settle, ExpectedFailuresDecidePassOrFailWithTheirMessages) {
 }
 
 TEST(Settle, EnsureTimeFailsOnlyPassedTestsAtOrAboveTheCriticalTime) {
-    runner::cli::time_options ensure;
+    runner::settings::time_options ensure;
     ensure.error_on_excess = true;  // integration: warn 500 ms, critical 1000 ms
-    runner::cli::time_options report_only;
+    runner::settings::time_options report_only;
     const auto test = described(expected_failure::kind::none);
     EXPECT_EQ(settle(test, {}, 999ms, ensure).kind, outcome_kind::passed);
     EXPECT_EQ(settle(test, {}, 1000ms, ensure).kind, outcome_kind::time_limit_exceeded);

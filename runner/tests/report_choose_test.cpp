@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using namespace testing;
 
 TEST(ColourFlag, AutoColoursOnlyATerminalWithCaptureOn) {
-    using cli::colour_choice;
+    using settings::colour_choice;
     const struct {
         colour_choice choice;
         bool terminal, no_capture, colour;
@@ -40,9 +40,9 @@ bool is(const std::unique_ptr<report>& form) {
 }
 
 TEST(ChooseForm, FormatGivesTheFormAndAJunitListingIsPretty) {
-    using cli::output_format;
+    using settings::output_format;
     console con;
-    cli::run_settings settings;
+    settings::run_settings settings;
     settings.format = output_format::pretty;
     EXPECT_TRUE(is<pretty_report>(make_run_report(settings, con.out, true)));
     EXPECT_TRUE(is<pretty_report>(make_listing_report(settings, con.out)));
@@ -59,8 +59,8 @@ TEST(ChooseForm, FormatGivesTheFormAndAJunitListingIsPretty) {
 
 TEST(ChooseForm, PrettyRunGetsThreadsThresholdsAndShowOutputFromTheSettings) {
     const auto test = make_test("golden_a");
-    cli::run_settings settings;
-    settings.time = cli::time_options{};
+    settings::run_settings settings;
+    settings.time = settings::time_options{};
     settings.show_output = true;
     for (const bool multithreaded : {false, true}) {
         console con(true);

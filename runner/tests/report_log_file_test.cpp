@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "output/stream.hpp"
 #include "report/log_file.hpp"
-#include "report/output.hpp"
 #include "report_recorder.hpp"
 
 namespace runner::report {
@@ -82,7 +82,7 @@ TEST_F(LogFile, FileThatCannotBeCreatedIsAnErrorNamingThePath) {
     try {
         log_file log(path);
         FAIL() << "opened " << path;
-    } catch (const io_error& error) {
+    } catch (const output::io_error& error) {
         EXPECT_EQ(error.code().value(), ENOENT);
         EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
@@ -94,7 +94,7 @@ TEST_F(LogFile, FailedWriteIsAnError) {
     try {
         log.write_listed(make_test("golden_setup"));
         FAIL() << "wrote to a full device";
-    } catch (const io_error& error) {
+    } catch (const output::io_error& error) {
         EXPECT_EQ(error.code().value(), ENOSPC);
     }
 }

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/run_settings.hpp"
 #include "report/pretty.hpp"
 #include "report_recorder.hpp"
+#include "settings/run_settings.hpp"
 
 namespace runner::report {
 namespace {
@@ -249,7 +249,7 @@ TEST_F(PrettyForm, DurationsAreColouredFromTheirKindsWarnAndCriticalTimes) {
     };
     for (const auto& c : cases) {
         console coloured(true);
-        pretty_report form(coloured.out, true, cli::time_options{}, false);
+        pretty_report form(coloured.out, true, settings::time_options{}, false);
         run_driver run(form);
         run.finish(*c.test, passed, {}, c.duration);
         EXPECT_EQ(coloured.stream.text, "test " + c.test->name + " ... <2>ok</>" + c.shown + "\n")
@@ -259,13 +259,13 @@ TEST_F(PrettyForm, DurationsAreColouredFromTheirKindsWarnAndCriticalTimes) {
 
 TEST_F(PrettyForm, DurationsAreShownOnlyWhenMeasuredAndPlainWithoutColour) {
     const struct {
-        std::optional<cli::time_options> time;
+        std::optional<settings::time_options> time;
         std::optional<std::chrono::nanoseconds> duration;
         const char* line;
     } cases[] = {
-        {cli::time_options{}, 2s, "test golden_a ... ok <2.000s>\n"},
+        {settings::time_options{}, 2s, "test golden_a ... ok <2.000s>\n"},
         {std::nullopt, 2s, "test golden_a ... ok\n"},
-        {cli::time_options{}, std::nullopt, "test golden_a ... ok\n"},
+        {settings::time_options{}, std::nullopt, "test golden_a ... ok\n"},
     };
     for (const auto& c : cases) {
         console plain(false);
@@ -297,15 +297,16 @@ TEST_F(PrettyForm, ListingWritesOneLinePerTestAndTheCounts) {
 }
 
 TEST_F(PrettyForm, AnOutputErrorEndsTheOperation) {
-    struct failing_stream final : output_stream {
+    struct failing_stream final : output::output_stream {
         void write(std::string_view) override {
-            throw io_error(std::make_error_code(std::errc::no_space_on_device), "standard output");
+            throw output::io_error(std::make_error_code(std::errc::no_space_on_device),
+                                   "standard output");
         }
         void flush() override {}
     } broken;
-    channel out(broken, nullptr, false);
+    colour_output out(broken, nullptr, false);
     pretty_report form(out, false, std::nullopt, false);
-    EXPECT_THROW(form.run_start(1, std::nullopt), io_error);
+    EXPECT_THROW(form.run_start(1, std::nullopt), output::io_error);
 }
 
 }  // namespace

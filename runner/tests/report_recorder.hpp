@@ -8,14 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "report/channel.hpp"
-#include "report/output.hpp"
+#include "output/stream.hpp"
+#include "report/colour_output.hpp"
 #include "report/report.hpp"
 #include "terminal/terminal.hpp"
 
 namespace runner::report::testing {
 
-class recording_stream final : public output_stream {
+// What the run loop hands the forms.
+using execution::listing_counts;
+using execution::outcome;
+using execution::outcome_kind;
+using execution::run_totals;
+
+class recording_stream final : public output::output_stream {
   public:
     void write(std::string_view bytes) override {
         text += bytes;
@@ -47,13 +53,13 @@ class marking_terminal final : public terminal::terminal {
     recording_stream& stream_;
 };
 
-// A channel over a recording stream, with or without a terminal.
+// A colour output over a recording stream, with or without a terminal.
 struct console {
     explicit console(bool colour = false, bool with_terminal = true)
         : out(stream, with_terminal ? &term : nullptr, colour) {}
     recording_stream stream;
     marking_terminal term{stream};
-    channel out;
+    colour_output out;
 };
 
 inline test_description make_test(std::string name, test_kind kind = test_kind::integration) {

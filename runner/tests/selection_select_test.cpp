@@ -13,8 +13,8 @@ namespace {
 using runner::expected_failure;
 using runner::test_entry;
 using runner::test_registry;
-using runner::cli::ignored_selection;
-using runner::cli::run_settings;
+using runner::settings::ignored_selection;
+using runner::settings::run_settings;
 
 test_entry entry(std::string name, bool ignore = false,
                  expected_failure::kind expected = expected_failure::kind::none) {

@@ -51,7 +51,7 @@ class fake_console final : public runner::terminal::console {
 };
 
 // A stream that records flushes in the shared log, and can fail them.
-class logging_stream final : public runner::report::output_stream {
+class logging_stream final : public runner::output::output_stream {
   public:
     explicit logging_stream(std::vector<std::string>& log, bool fail_flush = false)
         : log_(log), fail_flush_(fail_flush) {}
@@ -59,7 +59,7 @@ class logging_stream final : public runner::report::output_stream {
     void flush() override {
         log_.push_back("flush");
         if (fail_flush_) {
-            throw runner::report::io_error(std::make_error_code(std::errc::io_error), "stdout");
+            throw runner::output::io_error(std::make_error_code(std::errc::io_error), "stdout");
         }
     }
     std::string written;

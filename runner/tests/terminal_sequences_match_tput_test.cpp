@@ -193,7 +193,7 @@ void compare(const entry& e, const std::string& home, tally& t) {
         try {
             operation();
             ours = out.take();
-        } catch (const runner::report::io_error& error) {
+        } catch (const runner::output::io_error& error) {
             ours = std::string("<io_error: ") + error.what() + ">";
         }
         if (ours != expected) {

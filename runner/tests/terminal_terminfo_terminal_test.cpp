@@ -73,8 +73,8 @@ TEST(terminfo_terminal, a_capability_that_cannot_be_expanded_is_an_output_error)
     d.strings["sgr0"] = "%p0";
     terminal_test::string_stream out;
     terminfo_terminal term(d, out);
-    EXPECT_THROW(term.set_foreground(1), runner::report::io_error);
-    EXPECT_THROW(term.reset(), runner::report::io_error);
+    EXPECT_THROW(term.set_foreground(1), runner::output::io_error);
+    EXPECT_THROW(term.reset(), runner::output::io_error);
     EXPECT_EQ(out.bytes(), "");
 }
 

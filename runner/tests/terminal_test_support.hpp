@@ -20,13 +20,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/environment.hpp"
-#include "report/output.hpp"
+#include "output/stream.hpp"
+#include "settings/environment.hpp"
 
 namespace terminal_test {
 
 // Collects what the terminal writes.
-class string_stream final : public runner::report::output_stream {
+class string_stream final : public runner::output::output_stream {
   public:
     void write(std::string_view bytes) override { bytes_ += bytes; }
     void flush() override { ++flushes_; }
@@ -41,7 +41,7 @@ class string_stream final : public runner::report::output_stream {
 };
 
 // An environment holding exactly the given variables.
-inline runner::cli::env_lookup environment(std::map<std::string, std::string> variables) {
+inline runner::settings::env_lookup environment(std::map<std::string, std::string> variables) {
     return
         [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
             const auto it = variables.find(name);

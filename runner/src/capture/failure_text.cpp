@@ -3,46 +3,17 @@
 #include <atomic>
 #include <cstdio>
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "capture/backtrace.hpp"
 #include "capture/sink.hpp"
+#include "capture/thread_name.hpp"
 
 namespace runner::capture {
 namespace {
-
-thread_local std::string current_name;
 
 // The failure-note flag: the first failure text of the process carries the note.
 std::atomic<bool> first_failure_note_due{true};
 
 }  // namespace
-
-std::string thread_name() {
-    return current_name.empty() ? "<unnamed>" : current_name;
-}
-
-void set_thread_name(const std::string& name) {
-    current_name = name;
-#if defined(__linux__)
-    // The process's first thread keeps its kernel name: it is the program's
-    // name, which ps, top and kill by name go by.
-    if (::syscall(SYS_gettid) == ::getpid()) return;
-    // The kernel keeps at most 15 bytes; the full name lives in current_name.
-    const std::string shortened = name.substr(0, 15);
-    pthread_setname_np(pthread_self(), shortened.c_str());
-#endif
-}
-
-std::uint64_t os_thread_id() {
-#if defined(__linux__)
-    return static_cast<std::uint64_t>(::syscall(SYS_gettid));
-#else
-    return reinterpret_cast<std::uint64_t>(pthread_self());
-#endif
-}
 
 std::string position_text(const source_position& where) {
     return std::string(where.file) + ":" + std::to_string(where.line) + ":" +

@@ -9,7 +9,6 @@
 // backtraces are off; with backtraces on a backtrace follows every text instead.
 #pragma once
 
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,15 +18,6 @@
 #include "runner/test.hpp"
 
 namespace runner::capture {
-
-// The calling thread's name as failure texts show it: the name the runner gave
-// it, else "<unnamed>".
-std::string thread_name();
-// Names the calling thread (also for debuggers, as far as the system allows;
-// the process's first thread keeps the program's name there).
-void set_thread_name(const std::string& name);
-// The operating system's identifier of the calling thread.
-std::uint64_t os_thread_id();
 
 // "file:line:column" of a check, and of a test's own name in its source.
 std::string position_text(const source_position& where);

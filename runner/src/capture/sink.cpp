@@ -4,9 +4,6 @@
 #include <iostream>
 #include <streambuf>
 
-#include "runner/print.hpp"
-#include "runner/thread.hpp"
-
 namespace runner::capture {
 namespace {
 
@@ -70,23 +67,3 @@ void write(stream which, std::string_view bytes) {
 }
 
 }  // namespace runner::capture
-
-namespace runner {
-
-void print(std::string_view text) {
-    capture::write(capture::stream::out, text);
-}
-void eprint(std::string_view text) {
-    capture::write(capture::stream::err, text);
-}
-
-namespace detail {
-std::shared_ptr<void> current_capture() {
-    return capture::thread_target();
-}
-void adopt_capture(std::shared_ptr<void> target) {
-    capture::set_thread_target(std::static_pointer_cast<capture::buffer>(std::move(target)));
-}
-}  // namespace detail
-
-}  // namespace runner

@@ -25,14 +25,14 @@ std::optional<usage_error> refused_flag(const scanned_arguments& scanned, option
 }
 
 // A variable that switches something on unless it is exactly "0"; unset is off.
-bool switched_on(const env_lookup& env, std::string_view variable) {
+bool switched_on(const settings::env_lookup& env, std::string_view variable) {
     const auto value = env(std::string(variable));
     return value && *value != "0";
 }
 
 // The unstable-options gate of -X: nothing when the option is absent.
 std::variant<bool, usage_error> experimental_options(const scanned_arguments& scanned,
-                                                     const env_lookup& env) {
+                                                     const settings::env_lookup& env) {
     const auto value = scanned.value(option_id::experimental);
     if (!value) return false;
     if (!env(std::string(experimental_switch))) {
@@ -50,7 +50,7 @@ std::variant<bool, usage_error> experimental_options(const scanned_arguments& sc
 
 }  // namespace
 
-parse_result parse(const std::vector<std::string>& args, const env_lookup& env) {
+parse_result parse(const std::vector<std::string>& args, const settings::env_lookup& env) {
     auto scan_outcome = scan(args);
     if (auto* error = std::get_if<scan_error>(&scan_outcome)) return usage_error{error->message};
     const auto& scanned = std::get<scanned_arguments>(scan_outcome);
@@ -67,7 +67,7 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
         if (auto error = refused_flag(scanned, id, experimental)) return *error;
     }
 
-    run_settings settings;
+    settings::run_settings settings;
     settings.force_run_in_process = scanned.present(option_id::force_run_in_process);
     settings.exclude_should_panic = scanned.present(option_id::exclude_should_panic);
     settings.fail_fast = scanned.present(option_id::fail_fast);
@@ -76,7 +76,7 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
     if (ensure_time || scanned.present(option_id::report_time)) {
         auto read = read_time_options(env, ensure_time);
         if (auto* failure = std::get_if<setting_failure>(&read)) return std::move(*failure);
-        settings.time = std::get<time_options>(read);
+        settings.time = std::get<settings::time_options>(read);
     }
 
     if (auto error = refused_flag(scanned, option_id::shuffle, experimental)) return *error;
@@ -115,9 +115,9 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
     if (include_ignored && only_ignored) {
         return usage_error{"the options --include-ignored and --ignored are mutually exclusive"};
     }
-    settings.ignored = include_ignored ? ignored_selection::include
-                       : only_ignored  ? ignored_selection::only
-                                       : ignored_selection::normal;
+    settings.ignored = include_ignored ? settings::ignored_selection::include
+                       : only_ignored  ? settings::ignored_selection::only
+                                       : settings::ignored_selection::normal;
 
     settings.filters = scanned.free;
     settings.no_capture =
@@ -138,11 +138,11 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
 
     if (const auto colour = scanned.value(option_id::color)) {
         if (*colour == "auto") {
-            settings.colour = colour_choice::automatic;
+            settings.colour = settings::colour_choice::automatic;
         } else if (*colour == "always") {
-            settings.colour = colour_choice::always;
+            settings.colour = settings::colour_choice::always;
         } else if (*colour == "never") {
-            settings.colour = colour_choice::never;
+            settings.colour = settings::colour_choice::never;
         } else {
             return usage_error{"argument for --color must be auto, always, or never (was " +
                                *colour + ")"};
@@ -151,14 +151,15 @@ parse_result parse(const std::vector<std::string>& args, const env_lookup& env) 
 
     const auto format = scanned.value(option_id::format);
     if (!format) {
-        settings.format = quiet ? output_format::terse : output_format::pretty;
+        settings.format = quiet ? settings::output_format::terse : settings::output_format::pretty;
     } else if (*format == "pretty") {
-        settings.format = output_format::pretty;
+        settings.format = settings::output_format::pretty;
     } else if (*format == "terse") {
-        settings.format = output_format::terse;
+        settings.format = settings::output_format::terse;
     } else if (*format == "json" || *format == "junit") {
         if (!experimental) return usage_error{experimental_only(*format, "format")};
-        settings.format = *format == "json" ? output_format::json : output_format::junit;
+        settings.format =
+            *format == "json" ? settings::output_format::json : settings::output_format::junit;
     } else {
         return usage_error{"argument for --format must be pretty, terse, json or junit (was " +
                            *format + ")"};

@@ -23,11 +23,11 @@ std::chrono::milliseconds to_duration(std::uint64_t count) {
 
 }  // namespace
 
-std::variant<std::optional<time_threshold>, setting_failure> read_time_threshold(
-    const env_lookup& env, std::string_view variable) {
+std::variant<std::optional<settings::time_threshold>, setting_failure> read_time_threshold(
+    const settings::env_lookup& env, std::string_view variable) {
     const std::string name(variable);
     const auto value = env(name);
-    if (!value) return std::optional<time_threshold>();
+    if (!value) return std::optional<settings::time_threshold>();
     const auto comma = value->find(',');
     if (comma == std::string::npos) {
         return setting_failure{"Duration variable " + name +
@@ -47,15 +47,15 @@ std::variant<std::optional<time_threshold>, setting_failure> read_time_threshold
         return setting_failure{
             "Test execution warn time should be less or equal to the critical time"};
     }
-    return std::optional<time_threshold>(
-        time_threshold{to_duration(millis[0]), to_duration(millis[1])});
+    return std::optional<settings::time_threshold>(
+        settings::time_threshold{to_duration(millis[0]), to_duration(millis[1])});
 }
 
-std::variant<time_options, setting_failure> read_time_options(const env_lookup& env,
-                                                              bool error_on_excess) {
-    time_options options;
+std::variant<settings::time_options, setting_failure> read_time_options(
+    const settings::env_lookup& env, bool error_on_excess) {
+    settings::time_options options;
     options.error_on_excess = error_on_excess;
-    const std::pair<std::string_view, time_threshold*> kinds[] = {
+    const std::pair<std::string_view, settings::time_threshold*> kinds[] = {
         {time_unit_variable, &options.unit},
         {time_integration_variable, &options.integration},
         {time_doc_variable, &options.documentation},
@@ -63,7 +63,8 @@ std::variant<time_options, setting_failure> read_time_options(const env_lookup& 
     for (const auto& [variable, threshold] : kinds) {
         auto read = read_time_threshold(env, variable);
         if (auto* failure = std::get_if<setting_failure>(&read)) return std::move(*failure);
-        if (const auto& set = std::get<std::optional<time_threshold>>(read)) *threshold = *set;
+        if (const auto& set = std::get<std::optional<settings::time_threshold>>(read))
+            *threshold = *set;
     }
     return options;
 }

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "report/report.hpp"
+#include "execution/outcome.hpp"
 
 namespace runner::execution {
 
 struct completion_record {
     std::size_t test = 0;  // index in the dispatch order
-    report::outcome result;
+    outcome result;
     std::optional<std::chrono::nanoseconds> duration;  // only when times are measured
     std::string output;
 };

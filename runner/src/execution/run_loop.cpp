@@ -7,15 +7,14 @@
 #include "execution/completion.hpp"
 #include "execution/test_thread.hpp"
 #include "execution/totals.hpp"
-#include "report/output.hpp"
+#include "output/stream.hpp"
 
 namespace runner::execution {
 namespace {
 
 class loop {
   public:
-    loop(const run_plan& plan, report::report& form, const outcome_logger& log,
-         report::run_totals& totals)
+    loop(const run_plan& plan, report::report& form, const outcome_logger& log, run_totals& totals)
         : plan_(plan), form_(form), log_(log), totals_(totals), threads_(plan.tests.size()) {}
 
     void serial() {
@@ -69,7 +68,7 @@ class loop {
     void start(std::size_t i) {
         const test_entry& entry = plan_.tests[i];
         if (!plan_.run_tests || entry.desc.ignore) {
-            channel_.send({i, {report::outcome_kind::ignored, {}}, std::nullopt, {}});
+            channel_.send({i, {outcome_kind::ignored, {}}, std::nullopt, {}});
             return;
         }
         const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_};
@@ -82,24 +81,24 @@ class loop {
             run_test(job);
             return;
         }
-        throw spawn_failure("failed to spawn thread to run test: " + report::describe(error));
+        throw spawn_failure("failed to spawn thread to run test: " + output::describe(error));
     }
 
     // Reports one completed test. True when the run must stop (fail-fast).
     bool finish(completion_record record) {
         const test_description& test = plan_.tests[record.test].desc;
         if (auto& thread = threads_[record.test]) {
-            if (thread->join() && record.result.kind == report::outcome_kind::passed) {
-                record.result = {report::outcome_kind::failed_with_message,
+            if (thread->join() && record.result.kind == outcome_kind::passed) {
+                record.result = {outcome_kind::failed_with_message,
                                  "panicked after reporting success"};
             }
             thread.reset();
         }
         log_(test, record.result, record.duration);
         form_.test_outcome(test, record.result, record.duration, record.output, totals_);
-        const bool failed = record.result.kind == report::outcome_kind::failed ||
-                            record.result.kind == report::outcome_kind::failed_with_message ||
-                            record.result.kind == report::outcome_kind::time_limit_exceeded;
+        const bool failed = record.result.kind == outcome_kind::failed ||
+                            record.result.kind == outcome_kind::failed_with_message ||
+                            record.result.kind == outcome_kind::time_limit_exceeded;
         record_outcome(totals_, test, record.result, std::move(record.output));
         return failed && plan_.fail_fast;
     }
@@ -107,7 +106,7 @@ class loop {
     const run_plan& plan_;
     report::report& form_;
     const outcome_logger& log_;
-    report::run_totals& totals_;
+    run_totals& totals_;
     completion_channel channel_;
     std::vector<std::optional<test_thread>> threads_;
 };
@@ -115,7 +114,7 @@ class loop {
 }  // namespace
 
 void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
-               report::run_totals& totals) {
+               run_totals& totals) {
     // When the run stops early (fail-fast, an output error, a thread that cannot
     // be started), the loop's end joins the tests still running without reporting
     // them: each scenario then leaves its scope and removes its sandbox home.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_settings.hpp"
 #include "report/report.hpp"
 #include "runner/test.hpp"
+#include "settings/run_settings.hpp"
 
 namespace runner::execution {
 
@@ -22,14 +22,14 @@ struct run_plan {
     bool run_tests = true;  // false: every test is reported ignored without running
     bool capture = true;
     bool fail_fast = false;
-    std::optional<cli::time_options> time;
+    std::optional<settings::time_options> time;
     // A test still running this long after its dispatch gets the long-running
     // notice (parallel runs only).
     std::chrono::milliseconds notice_after{std::chrono::seconds(60)};
 };
 
 // Writes the log file's line for an outcome; called before the report sees it.
-using outcome_logger = std::function<void(const test_description&, const report::outcome&,
+using outcome_logger = std::function<void(const test_description&, const outcome&,
                                           std::optional<std::chrono::nanoseconds>)>;
 
 // A test thread could not be started for a reason other than a temporary shortage.
@@ -39,12 +39,12 @@ class spawn_failure : public std::runtime_error {
 };
 
 // Runs the plan. Outcomes reach `form` in the order the tests complete and are
-// added to `totals`. Throws report::io_error when the report or the log file
+// added to `totals`. Throws output::io_error when the report or the log file
 // cannot be written, spawn_failure when a thread cannot be started. After such an
 // error, and after a fail-fast stop, nothing more is started or reported, but the
 // call returns only once the tests still running have ended, so that none of them
 // is cut off before it has cleaned up after itself.
 void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
-               report::run_totals& totals);
+               run_totals& totals);
 
 }  // namespace runner::execution

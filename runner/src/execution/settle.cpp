@@ -14,20 +14,20 @@ std::string did_not_fail(const test_description& test) {
     return message;
 }
 
-report::outcome failed_with(std::string message) {
-    return {report::outcome_kind::failed_with_message, std::move(message)};
+outcome failed_with(std::string message) {
+    return {outcome_kind::failed_with_message, std::move(message)};
 }
 
 }  // namespace
 
-report::outcome settle(const test_description& test, const test_ending& ending,
-                       std::optional<std::chrono::nanoseconds> duration,
-                       const std::optional<cli::time_options>& time) {
+outcome settle(const test_description& test, const test_ending& ending,
+               std::optional<std::chrono::nanoseconds> duration,
+               const std::optional<settings::time_options>& time) {
     using kind = expected_failure::kind;
-    report::outcome result{report::outcome_kind::passed, {}};
+    outcome result{outcome_kind::passed, {}};
     switch (test.expected.what) {
         case kind::none:
-            if (ending.failed) result = {report::outcome_kind::failed, {}};
+            if (ending.failed) result = {outcome_kind::failed, {}};
             break;
         case kind::any:
             if (!ending.failed) result = failed_with(did_not_fail(test));
@@ -48,9 +48,9 @@ report::outcome settle(const test_description& test, const test_ending& ending,
             break;
         }
     }
-    if (result.kind == report::outcome_kind::passed && time && time->error_on_excess && duration &&
+    if (result.kind == outcome_kind::passed && time && time->error_on_excess && duration &&
         *duration >= time->threshold_for(test.kind).critical) {
-        result = {report::outcome_kind::time_limit_exceeded, {}};
+        result = {outcome_kind::time_limit_exceeded, {}};
     }
     return result;
 }

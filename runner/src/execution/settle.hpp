@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/run_settings.hpp"
-#include "report/report.hpp"
+#include "execution/outcome.hpp"
 #include "runner/test.hpp"
+#include "settings/run_settings.hpp"
 
 namespace runner::execution {
 
@@ -19,8 +19,8 @@ struct test_ending {
 };
 
 // Applies the test's expected failure and, with --ensure-time, its critical time.
-report::outcome settle(const test_description& test, const test_ending& ending,
-                       std::optional<std::chrono::nanoseconds> duration,
-                       const std::optional<cli::time_options>& time);
+outcome settle(const test_description& test, const test_ending& ending,
+               std::optional<std::chrono::nanoseconds> duration,
+               const std::optional<settings::time_options>& time);
 
 }  // namespace runner::execution

@@ -17,6 +17,7 @@
 #include "capture/backtrace.hpp"
 #include "capture/failure_text.hpp"
 #include "capture/sink.hpp"
+#include "capture/thread_name.hpp"
 #include "execution/settle.hpp"
 #include "runner/check.hpp"
 

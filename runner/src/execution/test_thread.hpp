@@ -6,9 +6,9 @@
 #include <optional>
 #include <system_error>
 
-#include "cli/run_settings.hpp"
 #include "execution/completion.hpp"
 #include "runner/test.hpp"
+#include "settings/run_settings.hpp"
 
 namespace runner::execution {
 
@@ -18,7 +18,7 @@ struct test_job {
     std::size_t index = 0;
     const test_entry* entry = nullptr;
     bool capture = true;
-    const std::optional<cli::time_options>* time = nullptr;
+    const std::optional<settings::time_options>* time = nullptr;
     completion_channel* channel = nullptr;
 };
 

@@ -6,8 +6,8 @@
 
 namespace runner::execution {
 
-std::variant<std::size_t, std::string> thread_count(const cli::run_settings& settings,
-                                                    const cli::env_lookup& env) {
+std::variant<std::size_t, std::string> thread_count(const settings::run_settings& settings,
+                                                    const settings::env_lookup& env) {
     if (settings.test_threads) return static_cast<std::size_t>(*settings.test_threads);
     constexpr const char* variable = "RUNNER_TEST_THREADS";
     if (const auto value = env(variable)) {

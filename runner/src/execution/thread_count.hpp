@@ -5,14 +5,14 @@
 #include <string>
 #include <variant>
 
-#include "cli/environment.hpp"
-#include "cli/run_settings.hpp"
+#include "settings/environment.hpp"
+#include "settings/run_settings.hpp"
 
 namespace runner::execution {
 
 // --test-threads, else RUNNER_TEST_THREADS (a decimal positive integer), else the
 // logical processors, else 1. A malformed variable gives the failure message.
-std::variant<std::size_t, std::string> thread_count(const cli::run_settings& settings,
-                                                    const cli::env_lookup& env);
+std::variant<std::size_t, std::string> thread_count(const settings::run_settings& settings,
+                                                    const settings::env_lookup& env);
 
 }  // namespace runner::execution

@@ -2,9 +2,8 @@
 
 namespace runner::execution {
 
-void record_outcome(report::run_totals& totals, const test_description& test,
-                    const report::outcome& result, std::string output) {
-    using report::outcome_kind;
+void record_outcome(run_totals& totals, const test_description& test, const outcome& result,
+                    std::string output) {
     switch (result.kind) {
         case outcome_kind::passed:
             ++totals.passed;

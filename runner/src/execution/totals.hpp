@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "report/report.hpp"
+#include "execution/outcome.hpp"
 
 namespace runner::execution {
 
 // Adds one outcome to the totals. For a failure with a message, "note: " and the
 // message are appended to the output kept in the failures list.
-void record_outcome(report::run_totals& totals, const test_description& test,
-                    const report::outcome& result, std::string output);
+void record_outcome(run_totals& totals, const test_description& test, const outcome& result,
+                    std::string output);
 
 }  // namespace runner::execution

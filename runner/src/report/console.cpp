@@ -9,24 +9,25 @@
 
 namespace runner::report {
 
-void write_run_start(channel& out, std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
+void write_run_start(colour_output& out, std::size_t count,
+                     std::optional<std::uint64_t> shuffle_seed) {
     std::string text = "\nrunning " + std::to_string(count) + (count == 1 ? " test" : " tests");
     if (shuffle_seed) text += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
     out.write_plain(text + "\n");
 }
 
-void write_long_running(channel& out, const test_description& test) {
+void write_long_running(colour_output& out, const test_description& test) {
     out.write_plain("test " + test.name + " has been running for over 60 seconds\n");
 }
 
-void write_discovered(channel& out, const test_description& test, std::string_view kind) {
+void write_discovered(colour_output& out, const test_description& test, std::string_view kind) {
     std::string line = test.name + ": ";
     line += kind;
     out.write_plain(line + "\n");
 }
 
-void write_result_section(channel& out, std::string_view kind,
-                          const std::vector<finished_test>& tests) {
+void write_result_section(colour_output& out, std::string_view kind,
+                          const std::vector<execution::finished_test>& tests) {
     std::string header = "\n";
     header += kind;
     header += ":\n";
@@ -57,7 +58,7 @@ void write_result_section(channel& out, std::string_view kind,
     }
 }
 
-void write_summary(channel& out, const run_totals& totals) {
+void write_summary(colour_output& out, const execution::run_totals& totals) {
     out.write_plain("\ntest result: ");
     if (totals.failed == 0) {
         out.write_pretty("ok", terminal::green);

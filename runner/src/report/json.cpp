@@ -21,7 +21,7 @@ std::string text(std::string_view bytes) {
 
 }  // namespace
 
-json_report::json_report(channel& out, bool show_output)
+json_report::json_report(colour_output& out, bool show_output)
     : out_(out.stream()), show_output_(show_output) {}
 
 void json_report::write(json_line& line) {
@@ -49,7 +49,7 @@ void json_report::discovered(const test_description& test, std::string_view kind
     write(line);
 }
 
-void json_report::discovery_finish(const listing_counts& counts) {
+void json_report::discovery_finish(const execution::listing_counts& counts) {
     json_line line;
     line.string("type", "suite")
         .string("event", "completed")
@@ -77,36 +77,36 @@ void json_report::long_running(const test_description& test) {
     write(line.string("type", "test").string("event", "timeout").string("name", text(test.name)));
 }
 
-void json_report::test_outcome(const test_description& test, const outcome& result,
+void json_report::test_outcome(const test_description& test, const execution::outcome& result,
                                std::optional<std::chrono::nanoseconds> duration,
-                               std::string_view output, const run_totals&) {
-    const bool passed = result.kind == outcome_kind::passed;
+                               std::string_view output, const execution::run_totals&) {
+    const bool passed = result.kind == execution::outcome_kind::passed;
     std::string_view event = "failed";
     if (passed) event = "ok";
-    if (result.kind == outcome_kind::ignored) event = "ignored";
+    if (result.kind == execution::outcome_kind::ignored) event = "ignored";
 
     json_line line;
     line.string("type", "test").string("name", text(test.name)).string("event", event);
     if (duration) line.raw("exec_time", seconds_number(*duration));
     if (!output.empty() && (!passed || show_output_)) line.string("stdout", text(output));
     switch (result.kind) {
-        case outcome_kind::failed_with_message:
+        case execution::outcome_kind::failed_with_message:
             line.string("message", text(result.message));
             break;
-        case outcome_kind::ignored:
+        case execution::outcome_kind::ignored:
             if (test.ignore_message) line.string("message", text(*test.ignore_message));
             break;
-        case outcome_kind::time_limit_exceeded:
+        case execution::outcome_kind::time_limit_exceeded:
             line.string("reason", "time limit exceeded");
             break;
-        case outcome_kind::passed:
-        case outcome_kind::failed:
+        case execution::outcome_kind::passed:
+        case execution::outcome_kind::failed:
             break;
     }
     write(line);
 }
 
-bool json_report::run_finish(const run_totals& totals) {
+bool json_report::run_finish(const execution::run_totals& totals) {
     const bool succeeded = totals.failed == 0;
     json_line line;
     line.string("type", "suite")

@@ -1,7 +1,7 @@
 // The json form: one line per event, each written in one piece.
 #pragma once
 
-#include "report/channel.hpp"
+#include "report/colour_output.hpp"
 #include "report/json_writer.hpp"
 #include "report/report.hpp"
 
@@ -9,26 +9,26 @@ namespace runner::report {
 
 class json_report final : public report {
   public:
-    // Writes to the channel's stream without flushing: a line leaves with the
+    // Writes to the output's stream without flushing: a line leaves with the
     // stream's own buffering.
-    json_report(channel& out, bool show_output);
+    json_report(colour_output& out, bool show_output);
 
     void discovery_start() override;
     void discovered(const test_description& test, std::string_view kind) override;
-    void discovery_finish(const listing_counts& counts) override;
+    void discovery_finish(const execution::listing_counts& counts) override;
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
     void long_running(const test_description& test) override;
-    void test_outcome(const test_description& test, const outcome& result,
+    void test_outcome(const test_description& test, const execution::outcome& result,
                       std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const run_totals& totals) override;
-    bool run_finish(const run_totals& totals) override;
+                      const execution::run_totals& totals) override;
+    bool run_finish(const execution::run_totals& totals) override;
 
   private:
     void write(json_line& line);
 
-    output_stream& out_;
+    output::output_stream& out_;
     bool show_output_;
 };
 

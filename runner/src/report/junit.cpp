@@ -21,12 +21,12 @@ std::string_view junit_class_name(test_kind kind) {
     return "other";
 }
 
-junit_report::junit_report(channel& out, bool show_output)
+junit_report::junit_report(colour_output& out, bool show_output)
     : out_(out.stream()), show_output_(show_output) {}
 
 void junit_report::discovery_start() {}
 void junit_report::discovered(const test_description&, std::string_view) {}
-void junit_report::discovery_finish(const listing_counts&) {}
+void junit_report::discovery_finish(const execution::listing_counts&) {}
 
 void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
     // Only the declaration goes out early: a run that ends before its finish
@@ -37,15 +37,15 @@ void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
 void junit_report::test_start(const test_description&) {}
 void junit_report::long_running(const test_description&) {}
 
-void junit_report::test_outcome(const test_description& test, const outcome& result,
+void junit_report::test_outcome(const test_description& test, const execution::outcome& result,
                                 std::optional<std::chrono::nanoseconds> duration,
-                                std::string_view output, const run_totals&) {
-    if (result.kind == outcome_kind::ignored) return;  // counted in "skipped" only
+                                std::string_view output, const execution::run_totals&) {
+    if (result.kind == execution::outcome_kind::ignored) return;  // counted in "skipped" only
     outcomes_.push_back({std::string(junit_class_name(test.kind)), test.name, result,
                          duration.value_or(std::chrono::nanoseconds{0}), std::string(output)});
 }
 
-bool junit_report::run_finish(const run_totals& totals) {
+bool junit_report::run_finish(const execution::run_totals& totals) {
     std::string doc = "<testsuites>";
     doc += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
            std::to_string(totals.failed) + R"(" tests=")" + std::to_string(totals.total) +
@@ -57,7 +57,7 @@ bool junit_report::run_finish(const run_totals& totals) {
         append_attribute(doc, test.test_name);
         doc += R"(" time=")" + seconds_number(test.duration) + "\"";
         switch (test.result.kind) {
-            case outcome_kind::passed:
+            case execution::outcome_kind::passed:
                 if (test.output.empty() || !show_output_) {
                     doc += "/>";
                 } else {
@@ -65,10 +65,10 @@ bool junit_report::run_finish(const run_totals& totals) {
                            "</testcase>";
                 }
                 break;
-            case outcome_kind::failed:
-            case outcome_kind::failed_with_message:
+            case execution::outcome_kind::failed:
+            case execution::outcome_kind::failed_with_message:
                 doc += ">";
-                if (test.result.kind == outcome_kind::failed) {
+                if (test.result.kind == execution::outcome_kind::failed) {
                     doc += R"(<failure type="assert"/>)";
                 } else {
                     doc += R"(<failure message=")";
@@ -80,10 +80,10 @@ bool junit_report::run_finish(const run_totals& totals) {
                 }
                 doc += "</testcase>";
                 break;
-            case outcome_kind::time_limit_exceeded:
+            case execution::outcome_kind::time_limit_exceeded:
                 doc += R"(><failure type="timeout"/></testcase>)";
                 break;
-            case outcome_kind::ignored:
+            case execution::outcome_kind::ignored:
                 break;  // never collected
         }
     }

@@ -6,39 +6,39 @@
 #include <string>
 #include <vector>
 
-#include "report/channel.hpp"
+#include "report/colour_output.hpp"
 #include "report/report.hpp"
 
 namespace runner::report {
 
 class junit_report final : public report {
   public:
-    junit_report(channel& out, bool show_output);
+    junit_report(colour_output& out, bool show_output);
 
     // A listing asks for the pretty form instead; these write nothing.
     void discovery_start() override;
     void discovered(const test_description& test, std::string_view kind) override;
-    void discovery_finish(const listing_counts& counts) override;
+    void discovery_finish(const execution::listing_counts& counts) override;
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
     void long_running(const test_description& test) override;
     // Only collects: the document is written whole at run finish.
-    void test_outcome(const test_description& test, const outcome& result,
+    void test_outcome(const test_description& test, const execution::outcome& result,
                       std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const run_totals& totals) override;
-    bool run_finish(const run_totals& totals) override;
+                      const execution::run_totals& totals) override;
+    bool run_finish(const execution::run_totals& totals) override;
 
   private:
     struct collected {
         std::string class_name;
         std::string test_name;
-        outcome result;
+        execution::outcome result;
         std::chrono::nanoseconds duration;
         std::string output;
     };
 
-    output_stream& out_;
+    output::output_stream& out_;
     bool show_output_;
     std::vector<collected> outcomes_;
 };

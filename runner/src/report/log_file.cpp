@@ -7,27 +7,27 @@
 #include <system_error>
 #include <utility>
 
-#include "report/output.hpp"
+#include "output/stream.hpp"
 #include "report/time_display.hpp"
 
 namespace runner::report {
 namespace {
 
 [[noreturn]] void raise(int code, const std::string& path) {
-    throw io_error(std::error_code(code, std::generic_category()), path);
+    throw output::io_error(std::error_code(code, std::generic_category()), path);
 }
 
-std::string outcome_text(const test_description& test, const outcome& result) {
+std::string outcome_text(const test_description& test, const execution::outcome& result) {
     switch (result.kind) {
-        case outcome_kind::passed:
+        case execution::outcome_kind::passed:
             return "ok";
-        case outcome_kind::failed:
+        case execution::outcome_kind::failed:
             return "failed";
-        case outcome_kind::failed_with_message:
+        case execution::outcome_kind::failed_with_message:
             return "failed: " + result.message;
-        case outcome_kind::ignored:
+        case execution::outcome_kind::ignored:
             return test.ignore_message ? "ignored: " + *test.ignore_message : "ignored";
-        case outcome_kind::time_limit_exceeded:
+        case execution::outcome_kind::time_limit_exceeded:
             break;
     }
     return "failed (time limit exceeded)";
@@ -35,7 +35,7 @@ std::string outcome_text(const test_description& test, const outcome& result) {
 
 }  // namespace
 
-std::string log_line(const test_description& test, const outcome& result,
+std::string log_line(const test_description& test, const execution::outcome& result,
                      std::optional<std::chrono::nanoseconds> duration) {
     std::string line = outcome_text(test, result) + " " + test.name;
     if (duration) line += " <" + test_time(*duration) + ">";
@@ -63,7 +63,7 @@ void log_file::write(const std::string& line) {
     }
 }
 
-void log_file::write_outcome(const test_description& test, const outcome& result,
+void log_file::write_outcome(const test_description& test, const execution::outcome& result,
                              std::optional<std::chrono::nanoseconds> duration) {
     write(log_line(test, result, duration));
 }

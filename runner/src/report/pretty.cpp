@@ -20,8 +20,8 @@ std::string count_phrase(std::size_t count, std::string_view noun) {
 
 }  // namespace
 
-pretty_report::pretty_report(channel& out, bool multithreaded,
-                             std::optional<cli::time_options> time, bool show_output)
+pretty_report::pretty_report(colour_output& out, bool multithreaded,
+                             std::optional<settings::time_options> time, bool show_output)
     : out_(out), multithreaded_(multithreaded), time_(std::move(time)), show_output_(show_output) {}
 
 void pretty_report::discovery_start() {}
@@ -30,7 +30,7 @@ void pretty_report::discovered(const test_description& test, std::string_view ki
     write_discovered(out_, test, kind);
 }
 
-void pretty_report::discovery_finish(const listing_counts& counts) {
+void pretty_report::discovery_finish(const execution::listing_counts& counts) {
     if (counts.tests != 0 || counts.benchmarks != 0) out_.write_plain("\n");
     out_.write_plain(count_phrase(counts.tests, "test") + ", " +
                      count_phrase(counts.benchmarks, "benchmark") + "\n");
@@ -67,26 +67,26 @@ void pretty_report::write_duration(const test_description& test,
     }
 }
 
-void pretty_report::test_outcome(const test_description& test, const outcome& result,
+void pretty_report::test_outcome(const test_description& test, const execution::outcome& result,
                                  std::optional<std::chrono::nanoseconds> duration, std::string_view,
-                                 const run_totals&) {
+                                 const execution::run_totals&) {
     if (multithreaded_) write_name_column(test);
     switch (result.kind) {
-        case outcome_kind::passed:
+        case execution::outcome_kind::passed:
             out_.write_pretty("ok", terminal::green);
             break;
-        case outcome_kind::failed:
-        case outcome_kind::failed_with_message:
+        case execution::outcome_kind::failed:
+        case execution::outcome_kind::failed_with_message:
             out_.write_pretty("FAILED", terminal::red);
             break;
-        case outcome_kind::ignored:
+        case execution::outcome_kind::ignored:
             if (test.ignore_message) {
                 out_.write_pretty("ignored, " + *test.ignore_message, terminal::yellow);
             } else {
                 out_.write_pretty("ignored", terminal::yellow);
             }
             break;
-        case outcome_kind::time_limit_exceeded:
+        case execution::outcome_kind::time_limit_exceeded:
             out_.write_pretty("FAILED (time limit exceeded)", terminal::red);
             break;
     }
@@ -94,7 +94,7 @@ void pretty_report::test_outcome(const test_description& test, const outcome& re
     out_.write_plain("\n");
 }
 
-bool pretty_report::run_finish(const run_totals& totals) {
+bool pretty_report::run_finish(const execution::run_totals& totals) {
     if (show_output_) write_result_section(out_, "successes", totals.passes);
     if (totals.failed != 0) {
         if (!totals.failures.empty()) write_result_section(out_, "failures", totals.failures);

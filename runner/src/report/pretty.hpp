@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "cli/run_settings.hpp"
-#include "report/channel.hpp"
+#include "report/colour_output.hpp"
 #include "report/report.hpp"
+#include "settings/run_settings.hpp"
 
 namespace runner::report {
 
@@ -16,28 +16,28 @@ class pretty_report final : public report {
     // written whole with its outcome instead of starting at dispatch.
     // `time`: present when durations are measured; they are then shown and
     // coloured by the thresholds of the test's kind.
-    pretty_report(channel& out, bool multithreaded, std::optional<cli::time_options> time,
-                  bool show_output);
+    pretty_report(colour_output& out, bool multithreaded,
+                  std::optional<settings::time_options> time, bool show_output);
 
     void discovery_start() override;
     void discovered(const test_description& test, std::string_view kind) override;
-    void discovery_finish(const listing_counts& counts) override;
+    void discovery_finish(const execution::listing_counts& counts) override;
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
     void long_running(const test_description& test) override;
-    void test_outcome(const test_description& test, const outcome& result,
+    void test_outcome(const test_description& test, const execution::outcome& result,
                       std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const run_totals& totals) override;
-    bool run_finish(const run_totals& totals) override;
+                      const execution::run_totals& totals) override;
+    bool run_finish(const execution::run_totals& totals) override;
 
   private:
     void write_name_column(const test_description& test);
     void write_duration(const test_description& test, std::chrono::nanoseconds duration);
 
-    channel& out_;
+    colour_output& out_;
     bool multithreaded_;
-    std::optional<cli::time_options> time_;
+    std::optional<settings::time_options> time_;
     bool show_output_;
 };
 

@@ -7,7 +7,8 @@
 
 namespace runner::report {
 
-terse_report::terse_report(channel& out, bool show_output) : out_(out), show_output_(show_output) {}
+terse_report::terse_report(colour_output& out, bool show_output)
+    : out_(out), show_output_(show_output) {}
 
 void terse_report::discovery_start() {}
 
@@ -15,7 +16,7 @@ void terse_report::discovered(const test_description& test, std::string_view kin
     write_discovered(out_, test, kind);
 }
 
-void terse_report::discovery_finish(const listing_counts&) {}
+void terse_report::discovery_finish(const execution::listing_counts&) {}
 
 void terse_report::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
     total_ = count;
@@ -42,19 +43,19 @@ void terse_report::short_result(std::string_view mark, unsigned colour) {
     if (column_ % (line_width + 1) == line_width) progress_mark();
 }
 
-void terse_report::test_outcome(const test_description& test, const outcome& result,
+void terse_report::test_outcome(const test_description& test, const execution::outcome& result,
                                 std::optional<std::chrono::nanoseconds>, std::string_view,
-                                const run_totals&) {
+                                const execution::run_totals&) {
     switch (result.kind) {
-        case outcome_kind::passed:
+        case execution::outcome_kind::passed:
             short_result(".", terminal::green);
             return;
-        case outcome_kind::ignored:
+        case execution::outcome_kind::ignored:
             short_result("i", terminal::yellow);
             return;
-        case outcome_kind::failed:
-        case outcome_kind::failed_with_message:
-        case outcome_kind::time_limit_exceeded:
+        case execution::outcome_kind::failed:
+        case execution::outcome_kind::failed_with_message:
+        case execution::outcome_kind::time_limit_exceeded:
             break;
     }
     if (column_ != 0) progress_mark();
@@ -64,7 +65,7 @@ void terse_report::test_outcome(const test_description& test, const outcome& res
     out_.write_plain("\n");
 }
 
-bool terse_report::run_finish(const run_totals& totals) {
+bool terse_report::run_finish(const execution::run_totals& totals) {
     if (show_output_) write_result_section(out_, "successes", totals.passes);
     // Time-limit failures have no section here: their failure line names them.
     if (totals.failed != 0) write_result_section(out_, "failures", totals.failures);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "report/channel.hpp"
+#include "report/colour_output.hpp"
 #include "report/report.hpp"
 
 namespace runner::report {
@@ -13,19 +13,19 @@ class terse_report final : public report {
   public:
     // Unlike the pretty form it writes nothing at dispatch, so the number of
     // threads changes nothing in it.
-    terse_report(channel& out, bool show_output);
+    terse_report(colour_output& out, bool show_output);
 
     void discovery_start() override;
     void discovered(const test_description& test, std::string_view kind) override;
-    void discovery_finish(const listing_counts& counts) override;
+    void discovery_finish(const execution::listing_counts& counts) override;
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
     void long_running(const test_description& test) override;
-    void test_outcome(const test_description& test, const outcome& result,
+    void test_outcome(const test_description& test, const execution::outcome& result,
                       std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const run_totals& totals) override;
-    bool run_finish(const run_totals& totals) override;
+                      const execution::run_totals& totals) override;
+    bool run_finish(const execution::run_totals& totals) override;
 
     // A full line holds this many result characters before its progress mark.
     static constexpr std::size_t line_width = 87;
@@ -34,7 +34,7 @@ class terse_report final : public report {
     void short_result(std::string_view mark, unsigned colour);
     void progress_mark();
 
-    channel& out_;
+    colour_output& out_;
     bool show_output_;
     std::size_t results_ = 0;  // results written, failures included
     std::size_t column_ = 0;   // result characters on the current line

@@ -5,7 +5,7 @@
 
 namespace runner::selection {
 
-selection select(const test_registry& registry, const cli::run_settings& settings) {
+selection select(const test_registry& registry, const settings::run_settings& settings) {
     const auto matches_any = [&](const std::string& name, const std::vector<std::string>& filters) {
         return std::any_of(filters.begin(), filters.end(), [&](const std::string& filter) {
             return settings.exact ? name == filter : name.find(filter) != std::string::npos;
@@ -20,9 +20,9 @@ selection select(const test_registry& registry, const cli::run_settings& setting
         if (settings.exclude_should_panic && desc.expected.what != expected_failure::kind::none) {
             continue;
         }
-        if (settings.ignored == cli::ignored_selection::only && !desc.ignore) continue;
+        if (settings.ignored == settings::ignored_selection::only && !desc.ignore) continue;
         test_entry kept = entry;
-        if (settings.ignored != cli::ignored_selection::normal) kept.desc.ignore = false;
+        if (settings.ignored != settings::ignored_selection::normal) kept.desc.ignore = false;
         result.tests.push_back(std::move(kept));
     }
     result.filtered_out = registry.size() - result.tests.size();

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "cli/run_settings.hpp"
 #include "runner/test.hpp"
+#include "settings/run_settings.hpp"
 
 namespace runner::selection {
 
@@ -19,6 +19,6 @@ struct selection {
 // failure under --exclude-should-panic; then applies the ignored selection:
 // include clears every kept test's ignore flag, only keeps just the ignored tests
 // and clears theirs.
-selection select(const test_registry& registry, const cli::run_settings& settings);
+selection select(const test_registry& registry, const settings::run_settings& settings);
 
 }  // namespace runner::selection

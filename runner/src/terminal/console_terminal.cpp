@@ -22,7 +22,7 @@ std::uint16_t console_attributes(unsigned foreground, unsigned background) {
     return static_cast<std::uint16_t>(attributes);
 }
 
-console_terminal::console_terminal(std::unique_ptr<console> layer, report::output_stream& out)
+console_terminal::console_terminal(std::unique_ptr<console> layer, output::output_stream& out)
     : layer_(std::move(layer)), out_(out) {
     if (const auto attributes = layer_->text_attributes()) {
         default_foreground_ = colour_from_console(*attributes & 0xFu);
@@ -49,7 +49,7 @@ void console_terminal::apply() {
     // the word, meets it again and reports it.
     try {
         out_.flush();
-    } catch (const report::io_error&) {
+    } catch (const output::io_error&) {
     }
     layer_->set_text_attributes(console_attributes(foreground_, background_));
 }

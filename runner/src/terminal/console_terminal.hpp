@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "report/output.hpp"
+#include "output/stream.hpp"
 #include "terminal/console.hpp"
 #include "terminal/terminal.hpp"
 
@@ -22,7 +22,7 @@ class console_terminal final : public terminal {
     // Reads the console's colours once; they are the defaults that reset restores
     // (white on black when standard output is no console). `out` must outlive
     // the terminal.
-    console_terminal(std::unique_ptr<console> layer, report::output_stream& out);
+    console_terminal(std::unique_ptr<console> layer, output::output_stream& out);
 
     // Neither ever fails: the console call's result is ignored.
     void set_foreground(unsigned colour) override;
@@ -35,7 +35,7 @@ class console_terminal final : public terminal {
     void apply();
 
     std::unique_ptr<console> layer_;
-    report::output_stream& out_;
+    output::output_stream& out_;
     unsigned default_foreground_ = 7;
     unsigned default_background_ = 0;
     unsigned foreground_;

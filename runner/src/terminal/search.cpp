@@ -64,7 +64,7 @@ bool is_safe_name(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> search_directories(const cli::env_lookup& env) {
+std::vector<std::filesystem::path> search_directories(const settings::env_lookup& env) {
     std::vector<std::filesystem::path> dirs;
     if (const auto terminfo = env("TERMINFO")) dirs.push_back(path_from(*terminfo));
     if (const auto list = env("TERMINFO_DIRS")) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/environment.hpp"
+#include "settings/environment.hpp"
 
 namespace runner::terminal {
 
@@ -15,7 +15,7 @@ namespace runner::terminal {
 // TERMINFO_DIRS (an empty item stands for /usr/share/terminfo) when that is
 // set, else ~/.terminfo (when HOME is known) and the system directories. `env`
 // gives values as they stand: a directory's name need not be UTF-8.
-std::vector<std::filesystem::path> search_directories(const cli::env_lookup& env);
+std::vector<std::filesystem::path> search_directories(const settings::env_lookup& env);
 
 // The first entry file for terminal `name`: in each existing directory, under
 // the subdirectory named by the name's first character, else under the one

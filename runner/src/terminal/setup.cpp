@@ -8,7 +8,7 @@
 
 namespace runner::terminal {
 
-std::optional<description> find_description(const cli::env_lookup& env) {
+std::optional<description> find_description(const settings::env_lookup& env) {
     const auto name = env("TERM");
     if (!name || !is_utf8(*name)) return std::nullopt;
     const auto dirs = search_directories(env);
@@ -19,7 +19,7 @@ std::optional<description> find_description(const cli::env_lookup& env) {
     return std::nullopt;
 }
 
-std::unique_ptr<terminal> set_up(report::output_stream& out, const cli::env_lookup& env,
+std::unique_ptr<terminal> set_up(output::output_stream& out, const settings::env_lookup& env,
                                  std::unique_ptr<console> platform) {
     if (auto found = find_description(env)) {
         return std::make_unique<terminfo_terminal>(std::move(*found), out);
@@ -28,7 +28,7 @@ std::unique_ptr<terminal> set_up(report::output_stream& out, const cli::env_look
     return nullptr;
 }
 
-std::unique_ptr<terminal> set_up(report::output_stream& out, const cli::env_lookup& env) {
+std::unique_ptr<terminal> set_up(output::output_stream& out, const settings::env_lookup& env) {
     return set_up(out, env, platform_console());
 }
 

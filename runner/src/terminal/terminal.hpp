@@ -20,7 +20,7 @@ enum colour : unsigned {
 class terminal {
   public:
     virtual ~terminal() = default;
-    // Both throw report::io_error when the terminal cannot carry them out.
+    // Both throw output::io_error when the terminal cannot carry them out.
     virtual void set_foreground(unsigned colour) = 0;
     virtual void reset() = 0;
 };

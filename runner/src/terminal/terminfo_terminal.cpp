@@ -18,7 +18,7 @@ unsigned colour_count_of(const description& d) {
 
 }  // namespace
 
-terminfo_terminal::terminfo_terminal(description desc, report::output_stream& out)
+terminfo_terminal::terminfo_terminal(description desc, output::output_stream& out)
     : description_(std::move(desc)), out_(out), colours_(colour_count_of(description_)) {}
 
 void terminfo_terminal::set_foreground(unsigned colour) {
@@ -44,7 +44,7 @@ void terminfo_terminal::write(std::string_view name, const std::string& capabili
     try {
         sequence = strip_padding(expand(capability, parameters, statics_));
     } catch (const expansion_error& e) {
-        throw report::io_error(
+        throw output::io_error(
             std::make_error_code(std::errc::invalid_argument),
             "terminal capability " + std::string(name) + " cannot be expanded (" + e.what() + ")");
     }

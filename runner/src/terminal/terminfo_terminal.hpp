@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "report/output.hpp"
+#include "output/stream.hpp"
 #include "terminal/description.hpp"
 #include "terminal/parameters.hpp"
 #include "terminal/terminal.hpp"
@@ -16,7 +16,7 @@ namespace runner::terminal {
 class terminfo_terminal final : public terminal {
   public:
     // `out` must outlive the terminal.
-    terminfo_terminal(description desc, report::output_stream& out);
+    terminfo_terminal(description desc, output::output_stream& out);
 
     // Writes setaf for the colour, using the normal form of a bright colour (8 to
     // 15) that the terminal lacks; writes nothing for a colour it cannot show.
@@ -33,7 +33,7 @@ class terminfo_terminal final : public terminal {
                std::span<const std::int32_t> parameters);
 
     description description_;
-    report::output_stream& out_;
+    output::output_stream& out_;
     unsigned colours_;
     static_variables statics_;
 };

@@ -1,9 +1,9 @@
-#include "report/output.hpp"
+#include "output/stream.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-namespace runner::report {
+namespace runner::output {
 
 std::string describe(const std::error_code& error) {
     return error.message() + " (os error " + std::to_string(error.value()) + ")";
@@ -27,4 +27,4 @@ void stdout_stream::flush() {
     if (std::fflush(stdout) != 0) raise_stdout_error();
 }
 
-}  // namespace runner::report
+}  // namespace runner::output

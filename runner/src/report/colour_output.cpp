@@ -1,13 +1,13 @@
-#include "report/channel.hpp"
+#include "report/colour_output.hpp"
 
 namespace runner::report {
 
-void channel::write_plain(std::string_view text) {
+void colour_output::write_plain(std::string_view text) {
     out_.write(text);
     out_.flush();
 }
 
-void channel::write_pretty(std::string_view word, unsigned colour) {
+void colour_output::write_pretty(std::string_view word, unsigned colour) {
     if (colour_ && term_ != nullptr) {
         term_->set_foreground(colour);
         out_.write(word);

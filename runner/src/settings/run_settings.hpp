@@ -1,4 +1,6 @@
-// The run settings: the parsed command line, made once and read-only afterwards.
+// The run settings: what the command line and the environment asked for, made
+// once by the parser and read-only afterwards; with the time options, which the
+// run loop and the pretty form use.
 #pragma once
 
 #include <chrono>
@@ -9,7 +11,7 @@
 
 #include "runner/test.hpp"
 
-namespace runner::cli {
+namespace runner::settings {
 
 enum class ignored_selection { normal, include, only };
 enum class colour_choice { automatic, always, never };
@@ -66,4 +68,4 @@ struct run_settings {
     std::optional<time_options> time;
 };
 
-}  // namespace runner::cli
+}  // namespace runner::settings

@@ -1,10 +1,10 @@
-#include "cli/environment.hpp"
+#include "settings/environment.hpp"
 
 #include <cstdlib>
 
 #include "runner/text.hpp"
 
-namespace runner::cli {
+namespace runner::settings {
 
 env_lookup process_environment_bytes() {
     return [](const std::string& name) -> std::optional<std::string> {
@@ -22,4 +22,4 @@ env_lookup process_environment() {
     };
 }
 
-}  // namespace runner::cli
+}  // namespace runner::settings

@@ -1,4 +1,5 @@
-// Where the report's bytes go, and the error that stops a run when they cannot.
+// Where the report's and the terminal's bytes go, and the error that stops a run
+// when they cannot be written.
 #pragma once
 
 #include <cstdio>
@@ -6,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace runner::report {
+namespace runner::output {
 
 // A failed write or flush of the report or the log file.
 class io_error : public std::system_error {
@@ -33,4 +34,4 @@ class stdout_stream final : public output_stream {
     void flush() override;
 };
 
-}  // namespace runner::report
+}  // namespace runner::output

@@ -1,18 +1,18 @@
-// The output channel of the human-readable forms: plain text, and single words
+// The output of the human-readable forms: plain text, and single words
 // coloured through a terminal when the colour flag is on.
 #pragma once
 
 #include <string_view>
 
-#include "report/output.hpp"
+#include "output/stream.hpp"
 #include "terminal/terminal.hpp"
 
 namespace runner::report {
 
-class channel {
+class colour_output {
   public:
     // `term` may be null (no terminal could be set up): then nothing is coloured.
-    channel(output_stream& out, terminal::terminal* term, bool colour)
+    colour_output(output::output_stream& out, terminal::terminal* term, bool colour)
         : out_(out), term_(term), colour_(colour) {}
 
     // Writes the text and flushes.
@@ -21,10 +21,10 @@ class channel {
     void write_pretty(std::string_view word, unsigned colour);
 
     bool colour() const { return colour_ && term_ != nullptr; }
-    output_stream& stream() { return out_; }
+    output::output_stream& stream() { return out_; }
 
   private:
-    output_stream& out_;
+    output::output_stream& out_;
     terminal::terminal* term_;
     bool colour_;
 };

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace runner::cli {
+namespace runner::settings {
 
 // Returns the value of a variable, or nothing when it is unset.
 using env_lookup = std::function<std::optional<std::string>(const std::string& name)>;
@@ -18,4 +18,4 @@ env_lookup process_environment();
 // that name files: on POSIX systems a path is bytes, valid UTF-8 or not.
 env_lookup process_environment_bytes();
 
-}  // namespace runner::cli
+}  // namespace runner::settings

@@ -1,0 +1,18 @@
+// Thread names and identifiers, as failure texts show them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace runner::capture {
+
+// The calling thread's name as failure texts show it: the name the runner gave
+// it, else "<unnamed>".
+std::string thread_name();
+// Names the calling thread (also for debuggers, as far as the system allows;
+// the process's first thread keeps the program's name there).
+void set_thread_name(const std::string& name);
+// The operating system's identifier of the calling thread.
+std::uint64_t os_thread_id();
+
+}  // namespace runner::capture

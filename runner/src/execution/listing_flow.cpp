@@ -1,0 +1,31 @@
+#include "execution/listing_flow.hpp"
+
+#include <optional>
+
+#include "execution/outcome.hpp"
+#include "report/choose.hpp"
+#include "report/colour_output.hpp"
+#include "report/log_file.hpp"
+#include "selection/select.hpp"
+
+namespace runner::execution {
+
+void list_tests(const settings::run_settings& settings, const test_registry& registry,
+                output::output_stream& out, terminal::terminal* term) {
+    report::colour_output coloured(out, term, false);
+    auto form = report::make_listing_report(settings, coloured);
+    std::optional<report::log_file> log;
+    if (settings.logfile) log.emplace(*settings.logfile);
+    form->discovery_start();
+    const selection::selection selected = selection::select(registry, settings);
+    listing_counts counts;
+    for (const test_entry& entry : selected.tests) {
+        form->discovered(entry.desc, "test");
+        if (log) log->write_listed(entry.desc);
+        ++counts.tests;
+        if (entry.desc.ignore) ++counts.ignored;
+    }
+    form->discovery_finish(counts);
+}
+
+}  // namespace runner::execution

@@ -1,0 +1,47 @@
+// What a run makes of each test, and what it counts: made and filled by the run
+// loop, read by the report forms.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "runner/test.hpp"
+
+namespace runner::execution {
+
+enum class outcome_kind { passed, failed, failed_with_message, ignored, time_limit_exceeded };
+
+struct outcome {
+    outcome_kind kind = outcome_kind::passed;
+    std::string message;  // failed_with_message only
+};
+
+// A test with its captured output, as the run totals keep it.
+struct finished_test {
+    const test_description* desc;
+    std::string output;
+};
+
+struct run_totals {
+    std::size_t total = 0;  // selected to run
+    std::size_t passed = 0;
+    std::size_t failed = 0;  // failed, failed with a message, time limit exceeded
+    std::size_t ignored = 0;
+    std::size_t measured = 0;
+    std::size_t filtered_out = 0;
+    std::chrono::nanoseconds duration{0};  // of the whole suite, set at run finish
+    std::vector<finished_test> passes;
+    std::vector<finished_test> failures;  // failed and failed with a message
+    std::vector<finished_test> time_failures;
+    std::vector<finished_test> ignored_tests;
+};
+
+struct listing_counts {
+    std::size_t tests = 0;
+    std::size_t benchmarks = 0;
+    std::size_t ignored = 0;
+};
+
+}  // namespace runner::execution

@@ -1,0 +1,90 @@
+#include "execution/run_flow.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "capture/terminate_hook.hpp"
+#include "execution/outcome.hpp"
+#include "execution/process_end.hpp"
+#include "execution/run_loop.hpp"
+#include "execution/thread_count.hpp"
+#include "report/choose.hpp"
+#include "report/colour_output.hpp"
+#include "report/log_file.hpp"
+#include "selection/select.hpp"
+#include "selection/shuffle.hpp"
+#include "terminal/setup.hpp"
+
+namespace runner::execution {
+namespace {
+
+std::uint64_t clock_seed() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    if (since_epoch.count() < 0) {
+        fail_main("Failed to get system time: the clock is set before 1970-01-01 00:00:00 UTC");
+    }
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
+}
+
+}  // namespace
+
+bool run_selected_tests(const settings::run_settings& settings, const test_registry& registry,
+                        const settings::env_lookup& env, output::output_stream& out,
+                        terminal::terminal* term) {
+    const auto threads = thread_count(settings, env);
+    if (const auto* message = std::get_if<std::string>(&threads)) fail_main(*message);
+    const std::size_t thread_total = std::get<std::size_t>(threads);
+
+    const bool colour =
+        report::colour_flag(settings.colour, terminal::stdout_is_terminal(), settings.no_capture);
+    report::colour_output coloured(out, term, colour);
+    auto form = report::make_run_report(settings, coloured, thread_total > 1);
+    std::optional<report::log_file> log;
+    if (settings.logfile) log.emplace(*settings.logfile);
+
+    const auto suite_start = std::chrono::steady_clock::now();
+    run_plan plan;
+    selection::selection selected = selection::select(registry, settings);
+    run_totals totals;
+    totals.total = selected.tests.size();
+    totals.filtered_out = selected.filtered_out;
+
+    std::optional<std::uint64_t> seed = settings.shuffle_seed;
+    if (!seed && settings.shuffle) seed = clock_seed();
+    form->run_start(selected.tests.size(), seed);
+
+    plan.tests = std::move(selected.tests);
+    if (seed) {
+        selection::shuffle(plan.tests, *seed,
+                           [](const test_entry& e) -> const std::string& { return e.desc.name; });
+    }
+    plan.threads = thread_total;
+    plan.run_tests = settings.run_tests;
+    plan.capture = !settings.no_capture;
+    plan.fail_fast = settings.fail_fast;
+    plan.time = settings.time;
+
+    const outcome_logger log_line = [&](const test_description& test, const outcome& result,
+                                        std::optional<std::chrono::nanoseconds> duration) {
+        if (log) log->write_outcome(test, result, duration);
+    };
+    {
+        // Also without capture: the default handler would not write a failure text.
+        const capture::terminate_hook hook;
+        try {
+            run_tests(plan, *form, log_line, totals);
+        } catch (const spawn_failure& failure) {
+            fail_main(failure.what());
+        }
+    }
+    totals.duration = std::chrono::steady_clock::now() - suite_start;
+    const bool succeeded = form->run_finish(totals);
+    return succeeded;
+}
+
+}  // namespace runner::execution
