@@ -2,15 +2,20 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test test-asan test-tsan check-clang bench fuzz
+# The build directories and their settings are CMake presets (CMakePresets.json):
+# default (build/), asan, tsan, clang and fuzz.
+
+.PHONY: all configure run test test-asan test-tsan check-clang bench fuzz format format-check tidy
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 configure:
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR)
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake --preset default
 
-run: all
+# Builds only what it runs: the suite program and the tool.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target golden_rook rook
 	./$(BUILD_DIR)/golden_rook $(ARGS)
 
 test: all
@@ -18,22 +23,21 @@ test: all
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
-	@test -f build-asan/CMakeCache.txt || cmake -S . -B build-asan -DGOLDEN_ROOK_SANITIZE=address
+	@test -f build-asan/CMakeCache.txt || cmake --preset asan
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The runner's tests and the suite's parallel runs under ThreadSanitizer.
 test-tsan:
-	@test -f build-tsan/CMakeCache.txt || cmake -S . -B build-tsan -DGOLDEN_ROOK_SANITIZE=thread
+	@test -f build-tsan/CMakeCache.txt || cmake --preset tsan
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 # Everything built with clang++, warnings as errors (g++ builds it in `make test`).
 check-clang:
-	@test -f build-clang/CMakeCache.txt || \
-	  CXX=clang++ cmake -S . -B build-clang -DGOLDEN_ROOK_WERROR=ON
+	@test -f build-clang/CMakeCache.txt || cmake --preset clang
 	cmake --build build-clang -j $(JOBS)
 
 # The three benchmark figures, each a ratio of two medians measured side by side
@@ -49,7 +53,23 @@ bench: configure
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++
 fuzz:
-	@test -f build-fuzz/CMakeCache.txt || \
-	  CXX=$(FUZZ_CXX) cmake -S . -B build-fuzz -DGOLDEN_ROOK_FUZZ=ON
+	@test -f build-fuzz/CMakeCache.txt || cmake --preset fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	fuzz/run_targets.sh build-fuzz $(FUZZ_SECONDS)
+
+# Every C++ source and header of the project, as git knows them.
+SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+
+format:
+	clang-format -i $(SOURCES)
+
+# Fails, naming the files, when a source differs from its formatted form.
+format-check:
+	@clang-format --dry-run --Werror $(SOURCES)
+
+# clang-tidy with the checks in .clang-tidy over the product's sources: the
+# runner, the tool, the fixture and the suite (the compile commands that CMake
+# exports in build/).
+tidy: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD_DIR) '^$(CURDIR)/(runner/src|rook|tests/fixture|tests/golden_rook)'
