@@ -43,6 +43,23 @@ TEST(Paths, DefaultToolPathLiesUnderTheProjectRoot) {
     EXPECT_TRUE(golden::project_root().is_absolute());
 }
 
+TEST(Paths, RootGivenAtRunTimeReplacesTheRecordedOneWhenNotEmpty) {
+    const golden::fs::path recorded = golden::project_root_from(nullptr);
+    EXPECT_TRUE(golden::fs::exists(recorded / "tests/golden_rook.cpp"));
+    const struct {
+        const char* value;
+        golden::fs::path expected;
+    } cases[] = {
+        {"", recorded},
+        {"/srv/tree", "/srv/tree"},
+        {".", golden::fs::current_path() / "."},
+        {"runfiles/main", golden::fs::current_path() / "runfiles/main"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(golden::project_root_from(c.value), c.expected) << c.value;
+    }
+}
+
 TEST(Paths, SlashFormTurnsBackslashesAndKeepsEverythingElse) {
     EXPECT_EQ(golden::slash_path("C:\\work\\target\\rook.exe"), "C:/work/target/rook.exe");
     EXPECT_EQ(golden::slash_path("/a b/c/"), "/a b/c/");
