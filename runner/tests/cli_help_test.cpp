@@ -34,6 +34,10 @@ Options:
         --fail-fast     Don't start new tests after the first failure
     -h, --help          Display this message
         --logfile PATH  Write logs to the specified file (deprecated)
+        --junit-file PATH
+                        Also write the run's JUnit document to PATH, replacing
+                        it when the run ends (default: the XML_OUTPUT_FILE
+                        environment variable)
         --no-capture    don't capture stdout/stderr of each task, allow
                         printing directly
         --test-threads n_threads

@@ -341,6 +341,13 @@ void expect_same_settings(const run_settings& actual, const run_settings& expect
     EXPECT_EQ(actual.shuffle, expected.shuffle);
     EXPECT_EQ(actual.shuffle_seed, expected.shuffle_seed);
     expect_same_time(actual.time, expected.time);
+    EXPECT_EQ(actual.junit_file, expected.junit_file);
+    EXPECT_EQ(actual.sharding.has_value(), expected.sharding.has_value());
+    if (actual.sharding && expected.sharding) {
+        EXPECT_EQ(actual.sharding->index, expected.sharding->index);
+        EXPECT_EQ(actual.sharding->total, expected.sharding->total);
+    }
+    EXPECT_EQ(actual.shard_status_file, expected.shard_status_file);
 }
 
 struct settings_case {
@@ -477,6 +484,24 @@ TEST(cli_parse, accepted_command_lines_give_these_settings) {
              s.time->documentation = {milliseconds(0), milliseconds::max()};
          }},
         {{}, {{"RUNNER_TIME_UNIT", "bad"}}, [](run_settings&) {}},
+        {{"--junit-file", "a.xml", "f"},
+         {{"XML_OUTPUT_FILE", "b.xml"}, {"TESTBRIDGE_TEST_ONLY", "g"}},
+         [](run_settings& s) {
+             s.junit_file = "a.xml";
+             s.filters = {"f", "g"};
+         }},
+        {{},
+         {{"XML_OUTPUT_FILE", "b.xml"}, {"TESTBRIDGE_TEST_ONLY", ""}},
+         [](run_settings& s) { s.junit_file = "b.xml"; }},
+        {{},
+         {{"RUNNER_TOTAL_SHARDS", "4"},
+          {"RUNNER_SHARD_INDEX", "3"},
+          {"TEST_SHARD_STATUS_FILE", "status"}},
+         [](run_settings& s) {
+             s.sharding = runner::settings::shard{3, 4};
+             s.shard_status_file = "status";
+         }},
+        {{}, {{"TEST_SHARD_STATUS_FILE", "status"}}, [](run_settings&) {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -492,18 +517,31 @@ TEST(cli_parse, accepted_command_lines_give_these_settings) {
 // ---- which variables are read, and when -------------------------------------------------
 
 TEST(cli_parse, reads_only_the_variables_that_matter_in_order) {
+    // Read after the command line, by every parse that gives run settings.
+    const std::vector<std::string> ci = {"XML_OUTPUT_FILE",     "TESTBRIDGE_TEST_ONLY",
+                                         "TEST_TOTAL_SHARDS",   "TEST_SHARD_INDEX",
+                                         "RUNNER_TOTAL_SHARDS", "RUNNER_SHARD_INDEX"};
+    const auto then_ci = [&](std::vector<std::string> first) {
+        first.insert(first.end(), ci.begin(), ci.end());
+        return first;
+    };
     const std::vector<std::tuple<std::vector<std::string>, env_map, std::vector<std::string>>>
         cases = {
-            {{}, {}, {"RUNNER_NOCAPTURE"}},
-            {{"--nocapture", "--test-threads", "2"}, {}, {}},
+            {{}, {}, then_ci({"RUNNER_NOCAPTURE"})},
+            {{"--nocapture", "--test-threads", "2"}, {}, ci},
+            {{"--nocapture", "--junit-file", "a.xml"},
+             {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "1"}},
+             {"TESTBRIDGE_TEST_ONLY", "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",
+              "TEST_SHARD_STATUS_FILE"}},
             {{"-h", "-Xexperimental", "--report-time"}, experimental_env, {}},
             {{"-X", "experimental", "--report-time"},
              experimental_env,
-             {"RUNNER_EXPERIMENTAL", "RUNNER_TIME_UNIT", "RUNNER_TIME_INTEGRATION",
-              "RUNNER_TIME_DOC", "RUNNER_SHUFFLE", "RUNNER_SHUFFLE_SEED", "RUNNER_NOCAPTURE"}},
+             then_ci({"RUNNER_EXPERIMENTAL", "RUNNER_TIME_UNIT", "RUNNER_TIME_INTEGRATION",
+                      "RUNNER_TIME_DOC", "RUNNER_SHUFFLE", "RUNNER_SHUFFLE_SEED",
+                      "RUNNER_NOCAPTURE"})},
             {{"-X", "experimental", "--shuffle", "--shuffle-seed", "1", "--no-capture"},
              experimental_env,
-             {"RUNNER_EXPERIMENTAL"}},
+             then_ci({"RUNNER_EXPERIMENTAL"})},
             {{"-X", "experimental", "--ensure-time"},
              with_experimental({{"RUNNER_TIME_UNIT", "1"}}),
              {"RUNNER_EXPERIMENTAL", "RUNNER_TIME_UNIT"}},

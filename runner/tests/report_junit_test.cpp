@@ -74,6 +74,15 @@ TEST_F(JunitForm, EachOutcomeHasItsElement) {
          R"(<testcase classname="integration" name="golden_a" time="2">)"
          R"(<failure type="assert"/><system-out><![CDATA[a]]>&#xA;<![CDATA[b]]>&#xA;)"
          R"(<![CDATA[]]></system-out></testcase>)"},
+        {"failed with a failure text", failed,
+         "printed\n\nthread 'golden_a' (7) panicked at tests/a.cpp:3:5:\n"
+         "assertion `left == right` failed: <code>\n  left: 1\n",
+         std::nullopt, false,
+         R"(<testcase classname="integration" name="golden_a" time="0">)"
+         R"(<failure message="assertion `left == right` failed: &lt;code>" type="assert"/>)"
+         R"(<system-out><![CDATA[printed]]>&#xA;&#xA;<![CDATA[thread 'golden_a' (7) panicked )"
+         R"(at tests/a.cpp:3:5:]]>&#xA;<![CDATA[assertion `left == right` failed: <code>]]>)"
+         R"(&#xA;<![CDATA[  left: 1]]>&#xA;<![CDATA[]]></system-out></testcase>)"},
         {"failed with a message", failed_with("a < b & \"c\"\nnext"), "x", std::nullopt, false,
          R"(<testcase classname="integration" name="golden_a" time="0">)"
          R"(<failure message="a &lt; b &amp; &quot;c&quot;&#xA;next" type="assert"/>)"
@@ -85,6 +94,26 @@ TEST_F(JunitForm, EachOutcomeHasItsElement) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(testcase(c.result, c.output, c.duration, c.show_output), c.element) << c.what;
+    }
+}
+
+TEST(JunitFailureMessage, IsTheFirstNonEmptyLineAfterTheLastFailureHeader) {
+    const struct {
+        const char* output;
+        std::optional<std::string_view> message;
+    } cases[] = {
+        {"\nthread 't' (1) panicked at a.cpp:1:2:\nfirst line\nsecond line\n", "first line"},
+        {"thread 't' (1) panicked at a.cpp:1:2:\n\n\nafter blank lines", "after blank lines"},
+        {"thread 'x' (1) panicked at a.cpp:1:2:\nold\n"
+         "thread 'x' (2) panicked at b.cpp:3:4:\nnew\n",
+         "new"},
+        {"a line the test printed\nanother\n", std::nullopt},
+        {"thread 't' (1) panicked at a.cpp:1:2:\n", std::nullopt},
+        {"thread 't' was not a header\nline\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(junit_failure_message(c.output), c.message) << c.output;
     }
 }
 

@@ -28,6 +28,9 @@ constexpr std::array table{
     option_row{option_id::help, "h", "help", "", "Display this message"},
     option_row{option_id::logfile, "", "logfile", "PATH",
                "Write logs to the specified file (deprecated)"},
+    option_row{option_id::junit_file, "", "junit-file", "PATH",
+               "Also write the run's JUnit document to PATH, replacing it when the run ends "
+               "(default: the XML_OUTPUT_FILE environment variable)"},
     option_row{option_id::no_capture, "", "no-capture", "",
                "don't capture stdout/stderr of each task, allow printing directly"},
     option_row{option_id::test_threads, "", "test-threads", "n_threads",

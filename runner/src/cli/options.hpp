@@ -20,6 +20,7 @@ enum class option_id {
     fail_fast,
     help,
     logfile,
+    junit_file,
     no_capture,
     test_threads,
     skip,
@@ -70,5 +71,9 @@ inline constexpr std::string_view shuffle_seed_variable = "RUNNER_SHUFFLE_SEED";
 inline constexpr std::string_view time_unit_variable = "RUNNER_TIME_UNIT";
 inline constexpr std::string_view time_integration_variable = "RUNNER_TIME_INTEGRATION";
 inline constexpr std::string_view time_doc_variable = "RUNNER_TIME_DOC";
+// Where a run also writes its JUnit document when --junit-file is not given.
+inline constexpr std::string_view junit_file_variable = "XML_OUTPUT_FILE";
+// One more filter, matched like those of the command line, when not empty.
+inline constexpr std::string_view test_only_variable = "TESTBRIDGE_TEST_ONLY";
 
 }  // namespace runner::cli

@@ -6,6 +6,7 @@
 #include "cli/number.hpp"
 #include "cli/options.hpp"
 #include "cli/scan.hpp"
+#include "cli/sharding.hpp"
 #include "cli/time_thresholds.hpp"
 
 namespace runner::cli {
@@ -166,6 +167,23 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
     }
 
     settings.show_output = scanned.present(option_id::show_output);
+
+    settings.junit_file = scanned.value(option_id::junit_file);
+    if (!settings.junit_file) {
+        const auto path = env(std::string(junit_file_variable));
+        if (path && !path->empty()) settings.junit_file = path;
+    }
+
+    if (const auto only = env(std::string(test_only_variable)); only && !only->empty()) {
+        settings.filters.push_back(*only);
+    }
+    auto sharding = read_sharding(env);
+    if (auto* failure = std::get_if<setting_failure>(&sharding)) return std::move(*failure);
+    settings.sharding = std::get<std::optional<settings::shard>>(sharding);
+    if (settings.sharding) {
+        const auto path = env(std::string(shard_status_file_variable));
+        if (path && !path->empty()) settings.shard_status_file = path;
+    }
     return settings;
 }
 

@@ -19,6 +19,7 @@ struct completion_record {
     outcome result;
     std::optional<std::chrono::nanoseconds> duration;  // only when times are measured
     std::string output;
+    std::chrono::nanoseconds elapsed{0};  // always measured; zero for an ignored test
 };
 
 class completion_channel {

@@ -1,9 +1,14 @@
 #include "execution/run_flow.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -14,6 +19,7 @@
 #include "execution/thread_count.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
+#include "report/junit_file.hpp"
 #include "report/log_file.hpp"
 #include "selection/select.hpp"
 #include "selection/shuffle.hpp"
@@ -31,6 +37,20 @@ std::uint64_t clock_seed() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
 }
 
+// Tells the caller of a sharded run that the runner took its share.
+void create_shard_status_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fail_main("cannot create the shard status file " + path + ": " +
+                  output::describe(std::error_code(errno, std::generic_category())));
+    }
+    ::close(fd);
+}
+
+[[noreturn]] void junit_file_failure(const std::string& path, const std::system_error& error) {
+    fail_main("cannot write the JUnit document to " + path + ": " + output::describe(error.code()));
+}
+
 }  // namespace
 
 bool run_selected_tests(const settings::run_settings& settings, const test_registry& registry,
@@ -46,6 +66,15 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     auto form = report::make_run_report(settings, coloured, thread_total > 1);
     std::optional<report::log_file> log;
     if (settings.logfile) log.emplace(*settings.logfile);
+    std::optional<report::junit_file> document;
+    if (settings.junit_file) {
+        try {
+            document.emplace(*settings.junit_file, settings.show_output);
+        } catch (const std::system_error& error) {
+            junit_file_failure(*settings.junit_file, error);
+        }
+    }
+    if (settings.shard_status_file) create_shard_status_file(*settings.shard_status_file);
 
     const auto suite_start = std::chrono::steady_clock::now();
     run_plan plan;
@@ -57,6 +86,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     std::optional<std::uint64_t> seed = settings.shuffle_seed;
     if (!seed && settings.shuffle) seed = clock_seed();
     form->run_start(selected.tests.size(), seed);
+    if (document) document->form().run_start(selected.tests.size(), seed);
 
     plan.tests = std::move(selected.tests);
     if (seed) {
@@ -68,6 +98,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     plan.capture = !settings.no_capture;
     plan.fail_fast = settings.fail_fast;
     plan.time = settings.time;
+    if (document) plan.document = &document->form();
 
     const outcome_logger log_line = [&](const test_description& test, const outcome& result,
                                         std::optional<std::chrono::nanoseconds> duration) {
@@ -84,6 +115,14 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     }
     totals.duration = std::chrono::steady_clock::now() - suite_start;
     const bool succeeded = form->run_finish(totals);
+    if (document) {
+        document->form().run_finish(totals);
+        try {
+            document->commit();
+        } catch (const std::system_error& error) {
+            junit_file_failure(*settings.junit_file, error);
+        }
+    }
     return succeeded;
 }
 

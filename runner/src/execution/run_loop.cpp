@@ -19,7 +19,7 @@ class loop {
 
     void serial() {
         for (std::size_t i = 0; i < plan_.tests.size(); ++i) {
-            form_.test_start(plan_.tests[i].desc);
+            each_form([&](report::report& form) { form.test_start(plan_.tests[i].desc); });
             start(i);
             if (finish(channel_.receive())) return;
         }
@@ -38,7 +38,7 @@ class loop {
             while (pending < plan_.threads && next < plan_.tests.size()) {
                 const std::size_t i = next++;
                 const auto at = std::chrono::steady_clock::now() + plan_.notice_after;
-                form_.test_start(plan_.tests[i].desc);
+                each_form([&](report::report& form) { form.test_start(plan_.tests[i].desc); });
                 running[i] = true;
                 ++pending;
                 deadlines.push_back({i, at});
@@ -55,7 +55,9 @@ class loop {
                 while (!deadlines.empty() && deadlines.front().at <= now) {
                     const std::size_t late = deadlines.front().test;
                     deadlines.pop_front();
-                    if (running[late]) form_.long_running(plan_.tests[late].desc);
+                    if (!running[late]) continue;
+                    each_form(
+                        [&](report::report& form) { form.long_running(plan_.tests[late].desc); });
                 }
             }
             running[record->test] = false;
@@ -65,6 +67,12 @@ class loop {
     }
 
   private:
+    template <typename Operation>
+    void each_form(const Operation& operation) {
+        operation(form_);
+        if (plan_.document) operation(*plan_.document);
+    }
+
     void start(std::size_t i) {
         const test_entry& entry = plan_.tests[i];
         if (!plan_.run_tests || entry.desc.ignore) {
@@ -96,6 +104,10 @@ class loop {
         }
         log_(test, record.result, record.duration);
         form_.test_outcome(test, record.result, record.duration, record.output, totals_);
+        if (plan_.document) {
+            plan_.document->test_outcome(test, record.result, record.elapsed, record.output,
+                                         totals_);
+        }
         const bool failed = record.result.kind == outcome_kind::failed ||
                             record.result.kind == outcome_kind::failed_with_message ||
                             record.result.kind == outcome_kind::time_limit_exceeded;

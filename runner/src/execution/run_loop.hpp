@@ -23,6 +23,9 @@ struct run_plan {
     bool capture = true;
     bool fail_fast = false;
     std::optional<settings::time_options> time;
+    // A second form that also gets every event, with the measured duration of
+    // every test whether or not times are shown (the report file); may be null.
+    report::report* document = nullptr;
     // A test still running this long after its dispatch gets the long-running
     // notice (parallel runs only).
     std::chrono::milliseconds notice_after{std::chrono::seconds(60)};
@@ -38,12 +41,11 @@ class spawn_failure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Runs the plan. Outcomes reach `form` in the order the tests complete and are
-// added to `totals`. Throws output::io_error when the report or the log file
-// cannot be written, spawn_failure when a thread cannot be started. After such an
-// error, and after a fail-fast stop, nothing more is started or reported, but the
-// call returns only once the tests still running have ended, so that none of them
-// is cut off before it has cleaned up after itself.
+// Runs the plan. Outcomes reach `form` (and the plan's document) in the order the tests complete
+// and are added to `totals`. Throws output::io_error when the report or the log file cannot be
+// written, spawn_failure when a thread cannot be started. After such an error, and after a
+// fail-fast stop, nothing more is started or reported, but the call returns only once the tests
+// still running have ended, so that none of them is cut off before it has cleaned up after itself.
 void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
                run_totals& totals);
 

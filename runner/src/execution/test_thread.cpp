@@ -64,15 +64,17 @@ void run_test(const test_job& job) {
     auto target = job.capture ? std::make_shared<capture::buffer>() : nullptr;
     const bool timed = job.time->has_value();
     test_ending ending;
-    std::optional<std::chrono::nanoseconds> duration;
+    std::chrono::nanoseconds elapsed{0};
     {
         capture::scoped_target scope(target);
         const auto start = std::chrono::steady_clock::now();
         ending = call_test(entry);
-        if (timed) duration = std::chrono::steady_clock::now() - start;
+        elapsed = std::chrono::steady_clock::now() - start;
     }
+    std::optional<std::chrono::nanoseconds> duration;
+    if (timed) duration = elapsed;
     completion_record record{job.index, settle(entry.desc, ending, duration, *job.time), duration,
-                             target ? target->contents() : std::string()};
+                             target ? target->contents() : std::string(), elapsed};
     job.channel->send(std::move(record));
 }
 

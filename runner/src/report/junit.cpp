@@ -21,6 +21,36 @@ std::string_view junit_class_name(test_kind kind) {
     return "other";
 }
 
+namespace {
+
+// "thread 'NAME' (ID) panicked at POSITION:", the first line of a failure text.
+bool failure_header(std::string_view line) {
+    return line.starts_with("thread '") && line.ends_with(":") &&
+           line.find("' (") != std::string_view::npos &&
+           line.find(") panicked at ") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string_view> junit_failure_message(std::string_view output) {
+    std::optional<std::string_view> message;
+    bool after_header = false;
+    for (std::size_t start = 0; start < output.size();) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string_view::npos) end = output.size();
+        const std::string_view line = output.substr(start, end - start);
+        if (failure_header(line)) {
+            after_header = true;
+            message.reset();
+        } else if (after_header && !line.empty()) {
+            message = line;
+            after_header = false;
+        }
+        start = end + 1;
+    }
+    return message;
+}
+
 junit_report::junit_report(colour_output& out, bool show_output)
     : out_(out.stream()), show_output_(show_output) {}
 
@@ -69,7 +99,13 @@ bool junit_report::run_finish(const execution::run_totals& totals) {
             case execution::outcome_kind::failed_with_message:
                 doc += ">";
                 if (test.result.kind == execution::outcome_kind::failed) {
-                    doc += R"(<failure type="assert"/>)";
+                    if (const auto message = junit_failure_message(test.output)) {
+                        doc += R"(<failure message=")";
+                        append_attribute(doc, *message);
+                        doc += R"(" type="assert"/>)";
+                    } else {
+                        doc += R"(<failure type="assert"/>)";
+                    }
                 } else {
                     doc += R"(<failure message=")";
                     append_attribute(doc, test.result.message);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/colour_output.hpp"
@@ -46,5 +48,11 @@ class junit_report final : public report {
 // The class name of a test's testcase element: the word of its kind ("unit",
 // "integration", "documentation", "other"); the test name is always the full name.
 std::string_view junit_class_name(test_kind kind);
+
+// The message of the `failure` element of a failed test: in its captured output,
+// the first non-empty line after the last line that starts a failure text
+// ("thread 'NAME' (ID) panicked at POSITION:"); nothing when there is none, as
+// when capture is off.
+std::optional<std::string_view> junit_failure_message(std::string_view output);
 
 }  // namespace runner::report

@@ -1,6 +1,7 @@
 #include "selection/select.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace runner::selection {
@@ -13,6 +14,7 @@ selection select(const test_registry& registry, const settings::run_settings& se
     };
 
     selection result;
+    std::uint64_t position = 0;  // among the tests kept so far, for the shard
     for (const auto& entry : registry) {
         const auto& desc = entry.desc;
         if (!settings.filters.empty() && !matches_any(desc.name, settings.filters)) continue;
@@ -21,6 +23,9 @@ selection select(const test_registry& registry, const settings::run_settings& se
             continue;
         }
         if (settings.ignored == settings::ignored_selection::only && !desc.ignore) continue;
+        if (const auto& shard = settings.sharding) {
+            if (position++ % shard->total != shard->index) continue;
+        }
         test_entry kept = entry;
         if (settings.ignored != settings::ignored_selection::normal) kept.desc.ignore = false;
         result.tests.push_back(std::move(kept));

@@ -18,7 +18,8 @@ struct selection {
 // filter, by substring or, with --exact, by equality; drops tests that expect a
 // failure under --exclude-should-panic; then applies the ignored selection:
 // include clears every kept test's ignore flag, only keeps just the ignored tests
-// and clears theirs.
+// and clears theirs. Of the tests kept, a sharded run keeps only its shard's: the
+// test at position i (from 0, in registry order) belongs to shard i % total.
 selection select(const test_registry& registry, const settings::run_settings& settings);
 
 }  // namespace runner::selection

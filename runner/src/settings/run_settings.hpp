@@ -46,6 +46,13 @@ struct time_options {
     }
 };
 
+// The share of the selected tests that one of several processes takes: the test
+// at position i of the selection (in registry order) belongs to shard i % total.
+struct shard {
+    std::uint64_t index = 0;  // below total
+    std::uint64_t total = 1;
+};
+
 struct run_settings {
     bool list = false;
     std::vector<std::string> filters;
@@ -58,6 +65,12 @@ struct run_settings {
     bool exclude_should_panic = false;
     bool fail_fast = false;
     std::optional<std::string> logfile;
+    // Where the JUnit document of a run is also written, next to the report.
+    std::optional<std::string> junit_file;
+    std::optional<shard> sharding;
+    // Created at the start of a sharded run, to tell the caller that the runner
+    // knows the sharding protocol.
+    std::optional<std::string> shard_status_file;
     bool no_capture = false;
     colour_choice colour = colour_choice::automatic;
     output_format format = output_format::pretty;

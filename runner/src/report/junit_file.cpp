@@ -1,0 +1,61 @@
+#include "report/junit_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace runner::report {
+namespace {
+
+[[noreturn]] void raise() {
+    throw std::system_error(errno, std::generic_category());
+}
+
+}  // namespace
+
+junit_file::junit_file(std::string path, bool show_output)
+    : path_(std::move(path)),
+      temporary_(path_ + "." + std::to_string(::getpid()) + ".tmp"),
+      plain_(document_, nullptr, false),
+      form_(plain_, show_output) {
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) raise();
+}
+
+junit_file::~junit_file() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void junit_file::commit() {
+    std::string_view rest = document_.text;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd_, rest.data(), rest.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            raise();
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    const int descriptor = std::exchange(fd_, -1);
+    if (::close(descriptor) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        errno = error;
+        raise();
+    }
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        errno = error;
+        raise();
+    }
+}
+
+}  // namespace runner::report

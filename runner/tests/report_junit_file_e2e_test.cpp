@@ -1,0 +1,130 @@
+// The JUnit document written to a file next to the console report, end to end:
+// the suite of programs/execution_program.cpp run with XML_OUTPUT_FILE or
+// --junit-file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runner_test::program_result;
+using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+const std::string program = runner_test::program_path("execution_program");
+
+program_result run(std::vector<std::string> args, env_list env = {}) {
+    args.insert(args.begin(), program);
+    env.insert(env.begin(), {{"RUNNER_TEST_THREADS", std::nullopt},
+                             {"RUNNER_NOCAPTURE", std::nullopt},
+                             {"TERM", std::nullopt},
+                             {"XML_OUTPUT_FILE", std::nullopt}});
+    return runner_test::run_program(args, env);
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A scratch directory of its own for each test, removed at the end.
+class JunitFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("junit_file_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Every entry of the scratch directory but `keep`.
+    std::vector<std::string> others(const fs::path& keep) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path() != keep) names.push_back(entry.path().filename().native());
+        }
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(JunitFile, VariableAndOptionWriteTheRunsDocumentBesideTheConsoleReport) {
+    const fs::path path = dir_ / "report.xml";
+    const struct {
+        const char* how;
+        std::vector<std::string> args;
+        env_list env;
+    } ways[] = {
+        {"variable", {}, {{"XML_OUTPUT_FILE", path.native()}}},
+        {"option", {"--junit-file", path.native()}, {}},
+        {"option over variable",
+         {"--junit-file", path.native()},
+         {{"XML_OUTPUT_FILE", (dir_ / "unused.xml").native()}}},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        std::vector<std::string> args = way.args;
+        args.insert(args.end(), {"--test-threads", "1", "passes", "fails_equality", "ignored"});
+        const program_result r = run(args, way.env);
+        EXPECT_EQ(r.status, 101) << r.err;
+        // The console report stays as it is.
+        EXPECT_NE(r.out.find("test fails_equality ... FAILED\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("test result: FAILED. 1 passed; 1 failed; 1 ignored;"),
+                  std::string::npos)
+            << r.out;
+
+        const std::string document = read(path);
+        EXPECT_NE(document.find(R"(failures="1" tests="3" skipped="1" >)"), std::string::npos)
+            << document;
+        EXPECT_NE(document.find(R"(<testcase classname="unit" name="passes" time=")"),
+                  std::string::npos)
+            << document;
+        // Times are measured even though the console shows none.
+        EXPECT_EQ(document.find(R"(time="0")"), std::string::npos) << document;
+        EXPECT_NE(document.find("<failure message=\"assertion `left == right` failed: "
+                                "arithmetic for fails_equality\" type=\"assert\"/>"),
+                  std::string::npos)
+            << document;
+        if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+            EXPECT_EQ(std::system(("xmllint --noout " + path.native()).c_str()), 0);
+        }
+        EXPECT_EQ(others(path), std::vector<std::string>{});
+        fs::remove(path);
+    }
+}
+
+TEST_F(JunitFile, PathThatCannotBeWrittenStopsTheRunBeforeAnyTest) {
+    const fs::path path = dir_ / "missing" / "report.xml";
+    const program_result r = run({"passes"}, {{"XML_OUTPUT_FILE", path.native()}});
+    EXPECT_EQ(r.status, 101);
+    EXPECT_EQ(r.out.find("test passes"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("cannot write the JUnit document to " + path.native() +
+                         ": No such file or directory (os error 2)\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(JunitFile, RunThatEndsAbruptlyLeavesTheFileAsItWas) {
+    const fs::path path = dir_ / "report.xml";
+    std::ofstream(path) << "earlier document";
+    // An uncatchable failure ends the process before the run finishes.
+    const program_result r = run({"--junit-file", path.native(), "--exact", "terminates"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(read(path), "earlier document");
+}
+
+}  // namespace
