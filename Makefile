@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The build directories and their settings are CMake presets (CMakePresets.json):
 # default (build/), asan, tsan, clang and fuzz.
 
-.PHONY: all configure run test test-asan test-tsan check-clang bench fuzz format format-check tidy
+.PHONY: all configure run test test-asan test-tsan check-clang bench fuzz format format-check tidy bazel-test example
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -73,3 +73,18 @@ format-check:
 tidy: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD_DIR) '^$(CURDIR)/(runner/src|rook|tests/fixture|tests/golden_rook)'
+
+# The suite as a Bazel test in three shards (shard_count in BUILD.bazel), built
+# and run offline; then a check that the shards' JUnit documents hold every
+# scenario and case exactly once. Needs Bazel 4.2 or newer (Debian: bazel-bootstrap).
+bazel-test:
+	bazel test //:golden_rook_test --config=offline --jobs=$(JOBS)
+	python3 bazel/check_shards.py "$$(bazel info --config=offline bazel-testlogs)/golden_rook_test" 3 .
+
+# The example consumer (examples/) built against the runner package installed
+# from $(BUILD_DIR), then its tests run through CTest.
+example: all
+	cmake --install $(BUILD_DIR) --prefix $(CURDIR)/$(BUILD_DIR)/runner-install
+	cmake -S examples -B build-example -DCMAKE_PREFIX_PATH=$(CURDIR)/$(BUILD_DIR)/runner-install
+	cmake --build build-example -j $(JOBS)
+	ctest --test-dir build-example --output-on-failure
