@@ -16,6 +16,7 @@
 
 #include "cli/options.hpp"
 #include "cli/parse.hpp"
+#include "cli/sharding.hpp"
 #include "execution/thread_count.hpp"
 #include "fuzz_support.hpp"
 #include "runner/text.hpp"
@@ -26,10 +27,21 @@ namespace {
 constexpr std::string_view thread_count_variable = "RUNNER_TEST_THREADS";
 
 constexpr std::string_view variables[] = {
-    runner::cli::experimental_switch, runner::cli::nocapture_variable,
-    runner::cli::shuffle_variable,    runner::cli::shuffle_seed_variable,
-    runner::cli::time_unit_variable,  runner::cli::time_integration_variable,
-    runner::cli::time_doc_variable,   thread_count_variable,
+    runner::cli::experimental_switch,
+    runner::cli::nocapture_variable,
+    runner::cli::shuffle_variable,
+    runner::cli::shuffle_seed_variable,
+    runner::cli::time_unit_variable,
+    runner::cli::time_integration_variable,
+    runner::cli::time_doc_variable,
+    thread_count_variable,
+    runner::cli::total_shards_variable,
+    runner::cli::shard_index_variable,
+    runner::cli::runner_total_shards_variable,
+    runner::cli::runner_shard_index_variable,
+    runner::cli::shard_status_file_variable,
+    runner::cli::test_only_variable,
+    runner::cli::junit_file_variable,
 };
 
 constexpr char variable_marker = '\x01';

@@ -34,27 +34,24 @@ junit_file::~junit_file() {
 }
 
 void junit_file::commit() {
-    std::string_view rest = document_.text;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd_, rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            raise();
+    try {
+        std::string_view rest = document_.text;
+        while (!rest.empty()) {
+            const ssize_t written = ::write(fd_, rest.data(), rest.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                raise();
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
         }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    const int descriptor = std::exchange(fd_, -1);
-    if (::close(descriptor) != 0) {
-        const int error = errno;
+        if (::close(std::exchange(fd_, -1)) != 0) raise();
+        if (std::rename(temporary_.c_str(), path_.c_str()) != 0) raise();
+    } catch (const std::system_error&) {
+        // The caller ends the process on this error, so the temporary file goes here
+        // rather than in the destructor.
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
         ::unlink(temporary_.c_str());
-        errno = error;
-        raise();
-    }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        errno = error;
-        raise();
+        throw;
     }
 }
 
