@@ -128,7 +128,7 @@ int run(const std::vector<std::string>& args, home_state& state) {
         std::cout << usage_text;
         return status_done;
     }
-    throw rook::usage_error("unknown command '" + command + "'");
+    throw rook::usage_error("unknown command '" + rook::shown(command) + "'");
 }
 
 }  // namespace

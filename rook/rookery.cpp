@@ -58,10 +58,23 @@ void make_state_directory(const fs::path& dir) {
 }
 
 // Writes `text` to the file at `path` (created when missing), opened with
-// `flags` (O_TRUNC or O_APPEND). A link in the file's place is refused.
+// `flags` (O_TRUNC or O_APPEND). A link in the file's place is refused, and so
+// is anything but a regular file: the open does not block (as it would on a
+// FIFO without a reader), and the file's type is checked before any write.
 void write_file(const fs::path& path, std::string_view text, int flags) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
     if (fd < 0) fail("cannot write", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail("cannot write", path, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail("cannot write (not a regular file)", path, EINVAL);
+    }
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
@@ -75,17 +88,38 @@ void write_file(const fs::path& path, std::string_view text, int flags) {
     if (::close(fd) != 0) fail("cannot write", path, errno);
 }
 
+// Bytes below 0x20 and 0x7F, which could break or forge a line of output.
+bool is_control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
 }  // namespace
 
 bool valid_id(std::string_view id) {
     return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
-           id.find('\0') == std::string_view::npos;
+           std::none_of(id.begin(), id.end(), is_control);
+}
+
+std::string shown(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        if (is_control(c)) {
+            const auto byte = static_cast<unsigned char>(c);
+            out += {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 void require_valid_id(std::string_view id) {
     if (!valid_id(id)) {
-        throw usage_error("invalid id '" + std::string(id) +
-                          "' (ids are not empty, not '.' or '..', and hold no '/')");
+        throw usage_error("invalid id '" + shown(id) +
+                          "' (ids are not empty, not '.' or '..', and hold no '/' and no control "
+                          "character)");
     }
 }
 

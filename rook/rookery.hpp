@@ -28,8 +28,11 @@ class usage_error : public std::runtime_error {
 };
 
 // An id names one entry directly inside the rookery, so it must be a single,
-// ordinary path component.
+// ordinary path component; and it is written on lines of its own (a list, an
+// inbox record, a marker), so it holds no control character.
 bool valid_id(std::string_view id);
+// `text` fit for one line of a message: each control character as \xHH.
+std::string shown(std::string_view text);
 // Throws usage_error naming `id` when it is not valid.
 void require_valid_id(std::string_view id);
 

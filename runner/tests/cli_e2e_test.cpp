@@ -71,6 +71,18 @@ TEST(CommandLineEndToEnd, HelpWinsOverProblemsFoundAfterTheScan) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(CommandLineEndToEnd, HelpNamesTheFlagAndTheVariableThatTurnCaptureOff) {
+    const program_result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(
+        r.out.find("\nAll tests have their standard output and standard error captured by "
+                   "default.\nThis can be overridden with the --no-capture flag or by setting "
+                   "the\nRUNNER_NOCAPTURE environment variable to a value other than "
+                   "\"0\".\nLogging is not captured by default.\n"),
+        std::string::npos)
+        << r.out;
+}
+
 TEST(CommandLineEndToEnd, FiltersDashAndDoubleDashSelectByName) {
     // After "--" an option-like argument is a filter; "-" is a filter too.
     const program_result dashes = run({"--list", "--", "--exact"});

@@ -225,6 +225,30 @@ TEST(ExecutionEndToEnd, TestThreadsGetTwoMebibytesOfStackUnlessTheVariableSaysOt
     }
 }
 
+TEST(ExecutionEndToEnd, ATooSmallStackIsRaisedToWhatTheRunnerNeedsToReportAFailure) {
+    std::vector<std::string> sizes;
+    for (const char* requested : {"0", "16384", "65536"}) {
+        const program_result stack = run({"--exact", "reports_stack_size", "--show-output"},
+                                         {{"RUNNER_MIN_STACK", requested}});
+        const auto at = stack.out.find("stack ");
+        ASSERT_NE(at, std::string::npos) << requested << ": " << stack.out;
+        sizes.push_back(stack.out.substr(at, stack.out.find('\n', at) - at));
+
+        // A failure with a backtrace: the deepest the runner's own work goes.
+        const program_result failed =
+            run({"--exact", "fails_equality"},
+                {{"RUNNER_MIN_STACK", requested}, {"RUNNER_BACKTRACE", "1"}});
+        EXPECT_EQ(failed.signal, 0) << requested;
+        EXPECT_EQ(failed.status, 101) << requested;
+        EXPECT_NE(failed.out.find("arithmetic for fails_equality"), std::string::npos)
+            << requested << ": " << failed.out;
+        EXPECT_NE(failed.out.find("test result: FAILED. 0 passed; 1 failed;"), std::string::npos)
+            << requested << ": " << failed.out;
+    }
+    // Every request below the minimum gets the same, minimum, size.
+    EXPECT_EQ(sizes, std::vector<std::string>(3, sizes.back()));
+}
+
 TEST(ExecutionEndToEnd, ParallelRunCompletesEveryTest) {
     const program_result r = run({"--test-threads", "3", "sleeps_"});
     EXPECT_EQ(r.status, 0) << r.out;
@@ -394,6 +418,32 @@ TEST(ExecutionEndToEnd, ColourAlwaysWrapsResultWordsInTheTerminalsOwnSequences) 
     EXPECT_NE(run({"--color", "always", "--exact", "passes"}, {{"TERM", "vt100"}})
                   .out.find("test passes ... ok"),
               std::string::npos);
+}
+
+TEST(ExecutionEndToEnd, ThresholdsBeyondWhatNanosecondsHoldAreNeverReachedByAQuickTest) {
+    if (access("/usr/bin/tput", X_OK) != 0) GTEST_SKIP() << "tput is not installed";
+    const std::string passed = "test passes ... " + tput("xterm-256color", {"setaf", "2"}) + "ok" +
+                               tput("xterm-256color", {"sgr0"}) + " <";
+    // The second value is the smallest count of milliseconds whose nanoseconds no
+    // longer fit in 64 bits; the last one is clamped when read.
+    for (const char* threshold :
+         {"9223372036854,9223372036854", "9223372036855,9223372036855",
+          "9223372036854775807,9223372036854775807", "18446744073709551615,18446744073709551615"}) {
+        const program_result r =
+            run({"-X", "experimental", "--ensure-time", "--report-time", "--color", "always",
+                 "--test-threads", "1", "--exact", "passes"},
+                {{"RUNNER_EXPERIMENTAL", "1"},
+                 {"RUNNER_TIME_UNIT", threshold},
+                 {"TERM", "xterm-256color"}});
+        EXPECT_EQ(r.status, 0) << threshold << ": " << r.out;
+        // The time stays uncoloured: neither the warn nor the critical time was reached.
+        const auto at = r.out.find(passed);
+        ASSERT_NE(at, std::string::npos) << threshold << ": " << r.out;
+        const std::string time =
+            r.out.substr(at + passed.size(), r.out.find('\n', at) - at - passed.size());
+        EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d+\.\d{3}s>)")))
+            << threshold << ": " << time;
+    }
 }
 
 TEST(ExecutionEndToEnd, TerminfoDirectoriesAreFoundByTheirBytesEvenWhenNotUtf8) {

@@ -30,6 +30,13 @@ std::string exit_mismatch(const std::string& golden_name, int left, int right) {
            "\n  left: " + std::to_string(left) + "\n right: " + std::to_string(right);
 }
 
+// The rendering of `count` bytes of 'a' (97) in a byte list, without brackets.
+std::string rendered_as(std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "97" : ", 97";
+    return list;
+}
+
 std::string golden_path(const std::string& file) {
     return (e2e::scratch_golden / file).native();
 }
@@ -123,6 +130,19 @@ std::vector<failing_check> failing_checks() {
          {{"list_empty.stdout", "a\n"}},
          "golden_list_empty",
          "assertion `left == right` failed\n  left: [97, 13, 10]\n right: [97, 10]"},
+        // A byte list is shown whole up to 4096 bytes; past that, the rest is
+        // counted instead of listed.
+        {"ListStandardOutputAtTheRenderingBound",
+         {{"list", "head -c 4096 /dev/zero | tr '\\0' a; echo 'No rooks.' >&2"}},
+         {},
+         "golden_list_empty",
+         "assertion `left == right` failed\n  left: [" + rendered_as(4096) + "]\n right: []"},
+        {"ListStandardOutputBeyondTheRenderingBound",
+         {{"list", "head -c 70000 /dev/zero | tr '\\0' a; echo 'No rooks.' >&2"}},
+         {{"list_empty.stdout", "a"}},
+         "golden_list_empty",
+         "assertion `left == right` failed\n  left: [" + rendered_as(4096) +
+             ", \u2026 65904 more bytes]\n right: [97]"},
         {"ListMarker",
          {{"list", "echo 'no rooks.' >&2"}},
          {},

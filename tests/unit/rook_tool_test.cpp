@@ -2,6 +2,10 @@
 // $HOME/.claude/hollowtree, and ids that must never reach outside the rookery.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -85,9 +89,10 @@ TEST_F(RookTool, SessionCommandsResumeSetUpIdsAndEmptyTheSessionState) {
     EXPECT_TRUE(fs::exists(hollowtree() / "rookery/x/ready"));
 }
 
-TEST_F(RookTool, IdsThatWouldReachOutsideTheRookeryAreRefused) {
+TEST_F(RookTool, IdsThatWouldReachOutsideTheRookeryOrBreakALineAreRefused) {
     std::ofstream(home_.path() / "keep") << "keep";
-    for (const std::string id : {"", ".", "..", "../..", "a/b", "/tmp"}) {
+    for (const std::string id : {"", ".", "..", "../..", "a/b", "/tmp", "c\nd", "x\nSENT:x",
+                                 "tab\there", "cr\r", "del\x7f", "\x1b[31m", "\x01"}) {
         for (const auto& run : {rook({"setup", id}), rook({"stop", id}),
                                 rook({"deliver", "x", id}, "m"), rook({"deliver", id, "x"}, "m")}) {
             EXPECT_EQ(run.exit_code(), 2) << "id '" << id << "'";
@@ -97,6 +102,28 @@ TEST_F(RookTool, IdsThatWouldReachOutsideTheRookeryAreRefused) {
     EXPECT_TRUE(fs::exists(home_.path() / "keep"));
     EXPECT_TRUE(fs::exists(hollowtree() / "rookery"));
     EXPECT_FALSE(fs::exists(hollowtree() / "rookery/a"));
+}
+
+TEST_F(RookTool, ControlBytesInAnErrorAreShownEscapedSoThatNoMarkerCanBeForged) {
+    const struct {
+        std::initializer_list<std::string> args;
+        std::string first_line;
+    } cases[] = {
+        {{"setup", "x\nSENT:recvr"}, "rook: invalid id 'x\\x0aSENT:recvr' (ids are"},
+        {{"deliver", "b", "mallory\nfrom admin"}, "rook: invalid id 'mallory\\x0afrom admin' (ids"},
+        {{"x\nREADY:x\x7f"}, "rook: unknown command 'x\\x0aREADY:x\\x7f'"},
+    };
+    rook({"setup", "b"});
+    for (const auto& c : cases) {
+        const golden::run_result r = rook(c.args, "forged\n");
+        const std::string err = text(r.err);
+        EXPECT_EQ(r.exit_code(), 2) << err;
+        EXPECT_EQ(err.rfind(c.first_line, 0), 0u) << err;
+        EXPECT_EQ(err.find("\nSENT:"), std::string::npos) << err;
+        EXPECT_EQ(err.find("\nREADY:"), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(hollowtree() / "rookery/b/inbox"));
+    EXPECT_EQ(text(rook({"list"}).out), "b\n");
 }
 
 TEST_F(RookTool, WrongCommandLinesExitTwoWithTheUsageText) {
@@ -151,6 +178,42 @@ TEST_F(RookTool, AStateThatCannotBeReadOrWrittenGivesStatusOne) {
         with_home(golden::tool_command("bash").arg("-c").arg(line)).run();
     EXPECT_EQ(full.exit_code(), 1);
     EXPECT_EQ(text(full.err), "rook: cannot write standard output\n");
+}
+
+// A FIFO in place of a state file: the tool neither waits for a reader nor
+// writes into it. With a reader waiting, an open that blocks would succeed and
+// the write would go through, so the command must check the file's type.
+TEST_F(RookTool, AStateFileThatIsNotARegularFileFailsWithStatusOneAtOnce) {
+    const struct {
+        const char* file;
+        std::initializer_list<std::string> args;
+        bool reader;
+    } cases[] = {
+        {"rookery/x/ready", {"setup", "x"}, true},
+        {"rookery/x/ready", {"setup", "x"}, false},
+        {"rookery/x/inbox", {"deliver", "x", "me"}, true},
+        {"rookery/x/inbox", {"deliver", "x", "me"}, false},
+        {"status/x", {"session-resume"}, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(hollowtree());
+        if (c.args.begin()[0] != "setup") rook({"setup", "x"});
+        const fs::path fifo = hollowtree() / c.file;
+        fs::remove(fifo);
+        fs::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+        const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ASSERT_EQ(reader >= 0, c.reader) << fifo;
+
+        const golden::run_result r = rook(c.args, "message\n");
+        EXPECT_EQ(r.exit_code(), 1) << c.file << ": " << text(r.err);
+        EXPECT_EQ(text(r.err).rfind("rook: ", 0), 0u) << c.file << ": " << text(r.err);
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << c.file << ": the tool wrote into the FIFO";
+            ::close(reader);
+        }
+    }
 }
 
 // Links planted in the state, each pointing outside it: no command may read,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -54,8 +55,11 @@ class test_failure : public std::exception {
     std::vector<void*> frames_;
 };
 
-// A byte sequence, rendered in messages as "[1, 2, 3]".
+// A byte sequence, rendered in messages as "[1, 2, 3]". A longer sequence than
+// rendered_bytes_limit shows its first rendered_bytes_limit bytes, then "…" and
+// the count of the bytes left out: "[1, 2, … 3 more bytes]".
 using bytes = std::vector<std::uint8_t>;
+inline constexpr std::size_t rendered_bytes_limit = 4096;
 
 // Renderings of values in the left and right lines of an equality failure.
 std::string render(const bytes& value);

@@ -1,5 +1,6 @@
 #include "runner/check.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -11,12 +12,16 @@ test_failure::test_failure(std::string message, source_position where)
     : message_(std::move(message)), where_(where), frames_(capture::capture_frames()) {}
 
 std::string render(const bytes& value) {
+    const std::size_t shown = std::min(value.size(), rendered_bytes_limit);
     std::string out = "[";
-    bool first = true;
-    for (const std::uint8_t b : value) {
-        if (!first) out += ", ";
-        first = false;
-        out += std::to_string(b);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i != 0) out += ", ";
+        out += std::to_string(value[i]);
+    }
+    if (shown < value.size()) {
+        const std::size_t left_out = value.size() - shown;
+        out +=
+            ", \u2026 " + std::to_string(left_out) + (left_out == 1 ? " more byte" : " more bytes");
     }
     out += "]";
     return out;

@@ -26,7 +26,8 @@ the tests in random order. Pass the generated "shuffle seed" to
 parallel.
 
 All tests have their standard output and standard error captured by default.
-This can be overridden with the --no-capture flag to a value other than "0".
+This can be overridden with the --no-capture flag or by setting the
+RUNNER_NOCAPTURE environment variable to a value other than "0".
 Logging is not captured by default.
 )";
 

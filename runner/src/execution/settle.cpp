@@ -49,7 +49,7 @@ outcome settle(const test_description& test, const test_ending& ending,
         }
     }
     if (result.kind == outcome_kind::passed && time && time->error_on_excess && duration &&
-        *duration >= time->threshold_for(test.kind).critical) {
+        settings::reached(*duration, time->threshold_for(test.kind).critical)) {
         result = {outcome_kind::time_limit_exceeded, {}};
     }
     return result;

@@ -1,5 +1,6 @@
 #include "execution/test_thread.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -78,6 +79,27 @@ void run_test(const test_job& job) {
     job.channel->send(std::move(record));
 }
 
+namespace {
+
+// The least stack a test thread gets, whatever RUNNER_MIN_STACK asks for: what
+// the runner itself needs to run a test and write its failure text, with room
+// for the test's own frames. A check that fails with RUNNER_BACKTRACE=1 took
+// 22 KiB (g++ 12 -O2 on x86-64, the thread's static TLS included); sanitizers
+// make every frame several times larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t minimum_test_stack = 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::size_t minimum_test_stack = 1024 * 1024;
+#else
+constexpr std::size_t minimum_test_stack = 64 * 1024;
+#endif
+#else
+constexpr std::size_t minimum_test_stack = 64 * 1024;
+#endif
+
+}  // namespace
+
 std::size_t test_stack_size() {
     static const std::size_t size = [] {
         constexpr std::size_t fallback = 2 * 1024 * 1024;
@@ -137,8 +159,8 @@ std::optional<test_thread> test_thread::start(const test_job& job, std::error_co
     s->job = job;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    std::size_t stack = test_stack_size();
-    if (stack < static_cast<std::size_t>(PTHREAD_STACK_MIN)) stack = PTHREAD_STACK_MIN;
+    const std::size_t stack = std::max(
+        {test_stack_size(), minimum_test_stack, static_cast<std::size_t>(PTHREAD_STACK_MIN)});
     pthread_attr_setstacksize(&attributes, stack);
     const int result = pthread_create(&s->handle, &attributes, test_thread_main, s.get());
     pthread_attr_destroy(&attributes);

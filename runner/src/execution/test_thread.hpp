@@ -26,8 +26,9 @@ struct test_job {
 // and sends the completion record. The thread keeps its name.
 void run_test(const test_job& job);
 
-// The stack size of test threads: RUNNER_MIN_STACK as a decimal byte count, else
-// 2 MiB. Read once per process.
+// The stack size that test threads are asked for: RUNNER_MIN_STACK as a decimal
+// byte count, else 2 MiB. Read once per process. A thread gets at least the
+// runner's own minimum (64 KiB; 1 MiB in sanitizer builds).
 std::size_t test_stack_size();
 
 // A started test thread. Move-only; joins in its destructor.

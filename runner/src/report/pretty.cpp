@@ -58,9 +58,9 @@ void pretty_report::write_duration(const test_description& test,
                                    std::chrono::nanoseconds duration) {
     const std::string text = " <" + test_time(duration) + ">";
     const auto threshold = time_->threshold_for(test.kind);
-    if (out_.colour() && duration >= threshold.critical) {
+    if (out_.colour() && settings::reached(duration, threshold.critical)) {
         out_.write_pretty(text, terminal::red);
-    } else if (out_.colour() && duration >= threshold.warn) {
+    } else if (out_.colour() && settings::reached(duration, threshold.warn)) {
         out_.write_pretty(text, terminal::yellow);
     } else {
         out_.write_plain(text);

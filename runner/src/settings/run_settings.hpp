@@ -23,6 +23,12 @@ struct time_threshold {
     std::chrono::milliseconds critical;
 };
 
+// Whether `elapsed` has reached `limit`. Compared in whole milliseconds, which is
+// exact for a limit in milliseconds; the limit in nanoseconds could overflow.
+inline bool reached(std::chrono::nanoseconds elapsed, std::chrono::milliseconds limit) {
+    return std::chrono::floor<std::chrono::milliseconds>(elapsed) >= limit;
+}
+
 // Present when execution times are measured (--report-time or --ensure-time).
 struct time_options {
     bool error_on_excess = false;  // --ensure-time
