@@ -5,15 +5,18 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -97,6 +100,41 @@ struct suite_user {
     }
 };
 
+// Copies of the scratch suite program and of the scratch root (as installed
+// now) in a fresh directory of the temporary directory, which `user` may enter:
+// another user may not reach the build tree at all, as when the clone lies in a
+// directory only its owner may enter.
+class suite_copy {
+  public:
+    explicit suite_copy(const suite_user& user) {
+        std::string pattern = (fs::temp_directory_path() / "golden_e2e_suite_XXXXXX").native();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), pattern);
+        dir_ = pattern;
+        fs::copy_file(GOLDEN_ROOK_E2E_SUITE, program());
+        fs::copy(e2e::scratch_root, dir_ / "root",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        user.let_in(dir_);
+    }
+    ~suite_copy() { fs::remove_all(dir_); }
+    suite_copy(const suite_copy&) = delete;
+    suite_copy& operator=(const suite_copy&) = delete;
+
+    fs::path program() const { return dir_ / "golden_rook_e2e_suite"; }
+
+    // Runs the copy with the copied root and "NAME=VALUE" `settings`, without ROOK_BINARY.
+    std::vector<std::string> command(const std::vector<std::string>& settings) const {
+        std::vector<std::string> words = {"env", "-u", "ROOK_BINARY",
+                                          "GOLDEN_ROOK_PROJECT_ROOT=" + (dir_ / "root").native()};
+        words.insert(words.end(), settings.begin(), settings.end());
+        words.push_back(program().native());
+        return words;
+    }
+
+  private:
+    fs::path dir_;
+};
+
 // A user to whom a directory without write permission is closed, or why there
 // is none at hand.
 std::variant<suite_user, std::string> unprivileged_user() {
@@ -115,8 +153,22 @@ std::variant<suite_user, std::string> unprivileged_user() {
     return "running as root and setpriv is not installed";
 }
 
+// The user a test needs, to whom a directory without write permission is
+// closed and the temporary directory (where the tests prepare everything that
+// user runs) is open; or why there is none.
+std::variant<suite_user, std::string> user_for_read_only_directories() {
+    auto found = unprivileged_user();
+    if (const auto* user = std::get_if<suite_user>(&found)) {
+        const fs::path tmp = fs::temp_directory_path();
+        if (user->run({"test", "-x", tmp.native()}).exit_code() != 0) {
+            return "the temporary directory " + tmp.native() + " is closed to the user 'nobody'";
+        }
+    }
+    return found;
+}
+
 TEST(TemporaryDirectoryFault, AReadOnlyOneFailsEveryScenarioNamingThePathTried) {
-    const auto found = unprivileged_user();
+    const auto found = user_for_read_only_directories();
     if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
     const suite_user& user = std::get<suite_user>(found);
     e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
@@ -134,8 +186,8 @@ TEST(TemporaryDirectoryFault, AReadOnlyOneFailsEveryScenarioNamingThePathTried) 
               0)
         << read_only << " is not reachable, or still writable, for the suite's user";
 
-    const golden::run_result r = user.run(
-        {"env", "-u", "ROOK_BINARY", "TMPDIR=" + read_only.native(), GOLDEN_ROOK_E2E_SUITE});
+    const suite_copy suite(user);
+    const golden::run_result r = user.run(suite.command({"TMPDIR=" + read_only.native()}));
     const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
                              std::string(r.err.begin(), r.err.end())};
 
@@ -216,10 +268,10 @@ std::vector<std::string> run_leaving_links_out_of_the_home(const suite_user& use
     for (auto& [command, body] : tool) body = links + body;
     e2e::install(tool, e2e::conforming_golden());
 
-    const golden::run_result r =
-        user.run({"env", "-u", "ROOK_BINARY", "TMPDIR=" + env.tmp().native(),
-                  "GOLDEN_E2E_EXTRA=" + outside.native(), "GOLDEN_E2E_LOCKS=" + lock_notes.native(),
-                  GOLDEN_ROOK_E2E_SUITE});
+    const suite_copy suite(user);
+    const golden::run_result r = user.run(
+        suite.command({"TMPDIR=" + env.tmp().native(), "GOLDEN_E2E_EXTRA=" + outside.native(),
+                       "GOLDEN_E2E_LOCKS=" + lock_notes.native()}));
     const std::string out(r.out.begin(), r.out.end());
     EXPECT_EQ(r.exit_code(), 0) << out << std::string(r.err.begin(), r.err.end());
     EXPECT_NE(out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << out;
@@ -245,11 +297,61 @@ TEST(SandboxRemovalFault, LinksToDirectoriesOutsideTheHomeLeaveTheirTargetsIntac
 // A user whom the read-only directory stops cannot remove the home in one pass:
 // the second pass opens the directory up without following the link in it.
 TEST(SandboxRemovalFault, ALinkInAReadOnlyDirectoryGoesInTheSecondPassLeavingItsTargetIntact) {
-    const auto found = unprivileged_user();
+    const auto found = user_for_read_only_directories();
     if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
     const auto notes = run_leaving_links_out_of_the_home(std::get<suite_user>(found));
     EXPECT_EQ(notes, std::vector<std::string>(9, "held"))
         << "the read-only directory did not stop the suite's user from removing its entries";
+}
+
+// ---- A deep tree in the sandbox home ----------------------------------------------
+
+// Lowers this process's limit of open descriptors, which its children inherit,
+// for as long as the guard lives.
+class descriptor_limit {
+  public:
+    explicit descriptor_limit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~descriptor_limit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    descriptor_limit(const descriptor_limit&) = delete;
+    descriptor_limit& operator=(const descriptor_limit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+TEST(SandboxRemovalFault, ATreeDeeperThanTheDescriptorLimitIsRemovedWholeAndFollowsNoLink) {
+    constexpr int depth = 1000;
+    const e2e::suite_env env;
+    const fs::path outside = env.dir() / "outside";
+    e2e::write_file(outside / "keep.txt", "kept\n");
+    // The set-up run of golden_setup leaves a chain of directories far deeper
+    // than the descriptors the suite may hold, made one level at a time (a path
+    // from the top would outgrow the path length limit); the bottom one is
+    // read-only and holds a link out of the home.
+    const std::string deep =
+        "if [ \"$2\" = testid ]; then\n"
+        "  cd \"$HOME\" || exit 9\n"
+        "  for i in $(seq " +
+        std::to_string(depth) +
+        "); do mkdir d && cd d || exit 9; done\n"
+        "  ln -s \"$GOLDEN_E2E_EXTRA\" out && : > file && chmod 0555 . || exit 9\n"
+        "fi\n";
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["setup"] = deep + tool["setup"];
+    e2e::install(tool, e2e::conforming_golden());
+
+    const descriptor_limit limit(256);
+    // The run checks that no sandbox home is left behind.
+    const e2e::suite_run run = env.run({"GOLDEN_E2E_EXTRA=" + outside.native()});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    std::ifstream kept(outside / "keep.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept\n");
 }
 
 // ---- A tool that leaves a process running ---------------------------------------

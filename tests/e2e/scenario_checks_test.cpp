@@ -3,6 +3,8 @@
 // message, and ends with 101.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using e2e::tool_bodies;
 
 // When the receiver was set up (the delivery of golden_deliver), `set_up`; for
@@ -217,6 +220,19 @@ std::vector<failing_check> failing_checks() {
          std::string(golden::generic_step_text) +
              ": number too large for a signed 32-bit integer in " +
              golden_path("deliver.exitcode")},
+        // An exit-code file is read up to 4096 bytes; a larger one is refused
+        // without being read whole.
+        {"GoldenExitCodeAtTheSizeBound",
+         {},
+         {{"setup.exitcode", std::string(4094, ' ') + "1\n"}},
+         "golden_setup",
+         exit_mismatch("setup", 0, 1)},
+        {"GoldenExitCodeBeyondTheSizeBound",
+         {},
+         {{"setup.exitcode", std::string(4095, ' ') + "0\n"}},
+         "golden_setup",
+         "Failed to read " + golden_path("setup.exitcode") +
+             ": larger than the 4096 bytes allowed"},
         {"GoldenExitCodeNotUtf8",
          {},
          {{"unknown_cmd.exitcode", "2\xff"}},
@@ -264,6 +280,41 @@ TEST_P(ScenarioCheck, FailsOnlyItsScenarioWithTheExactMessage) {
     EXPECT_NE(run.out.find("test result: FAILED. 8 passed; 1 failed;"), std::string::npos)
         << run.out;
     EXPECT_TRUE(e2e::failed_with(run, c.scenario, c.message));
+}
+
+// Anything but a regular file in place of a golden file is a read failure at
+// once: a FIFO without a writer would otherwise hold the scenario for ever, and
+// a large sparse file is refused by its size.
+TEST(GoldenFileKind, AFifoOrAHugeFileInPlaceOfAGoldenFileFailsItsScenarioAtOnce) {
+    const struct {
+        std::string file;
+        std::string scenario;
+        bool fifo;  // else a sparse file of 64 MiB
+        std::string error;
+    } cases[] = {
+        {"stop_all.exitcode", "golden_stop_all", true, "not a regular file"},
+        {"list_empty.stdout", "golden_list_empty", true, "not a regular file"},
+        {"deliver.exitcode", "golden_deliver", false, "larger than the 4096 bytes allowed"},
+    };
+    for (const auto& c : cases) {
+        e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+        const fs::path path = e2e::scratch_golden / c.file;
+        fs::remove(path);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+        } else {
+            e2e::write_file(path, "0\n");
+            fs::resize_file(path, std::uintmax_t(64) << 20);
+        }
+        const e2e::suite_env env;
+        const e2e::suite_run run = env.run();
+        EXPECT_EQ(run.exit_code, 101) << c.file;
+        EXPECT_NE(run.out.find("test result: FAILED. 8 passed; 1 failed;"), std::string::npos)
+            << c.file << ": " << run.out;
+        EXPECT_TRUE(
+            e2e::failed_with(run, c.scenario, "Failed to read " + path.native() + ": " + c.error))
+            << c.file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCheck, ScenarioCheck, ::testing::ValuesIn(failing_checks()),

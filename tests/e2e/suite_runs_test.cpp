@@ -29,6 +29,17 @@ TEST(SuiteRun, AConformingToolPassesAllNineAndTheSuiteExitsZero) {
     EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
 }
 
+TEST(SuiteRun, ATinyRequestedStackStillRunsAllNine) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const e2e::suite_env env;
+    for (const char* stack : {"0", "16384", "65536"}) {
+        const e2e::suite_run run = env.run({std::string("RUNNER_MIN_STACK=") + stack});
+        EXPECT_EQ(run.exit_code, 0) << stack << ": " << run.out << run.err;
+        EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos)
+            << stack << ": " << run.out;
+    }
+}
+
 TEST(SuiteRun, OddButConformingToolBehaviourPasses) {
     e2e::tool_bodies tool = e2e::conforming_tool();
     const std::string perch = "\"$HOME/.claude/hollowtree/rookery/$2\"";
