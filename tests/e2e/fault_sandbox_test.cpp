@@ -330,15 +330,18 @@ TEST(SandboxRemovalFault, ATreeDeeperThanTheDescriptorLimitIsRemovedWholeAndFoll
     const fs::path outside = env.dir() / "outside";
     e2e::write_file(outside / "keep.txt", "kept\n");
     // The set-up run of golden_setup leaves a chain of directories far deeper
-    // than the descriptors the suite may hold, made one level at a time (a path
-    // from the top would outgrow the path length limit); the bottom one is
-    // read-only and holds a link out of the home.
+    // than the descriptors the suite may hold, made a hundred levels at a time
+    // (a path from the top would outgrow the path length limit); the bottom one
+    // is read-only and holds a link out of the home.
+    std::string hundred_levels;
+    for (int i = 0; i < 100; ++i) hundred_levels += "d/";
     const std::string deep =
         "if [ \"$2\" = testid ]; then\n"
         "  cd \"$HOME\" || exit 9\n"
         "  for i in $(seq " +
-        std::to_string(depth) +
-        "); do mkdir d && cd d || exit 9; done\n"
+        std::to_string(depth / 100) + "); do mkdir -p " + hundred_levels + " && cd " +
+        hundred_levels +
+        " || exit 9; done\n"
         "  ln -s \"$GOLDEN_E2E_EXTRA\" out && : > file && chmod 0555 . || exit 9\n"
         "fi\n";
     e2e::tool_bodies tool = e2e::conforming_tool();
