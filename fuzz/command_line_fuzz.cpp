@@ -21,27 +21,19 @@
 #include "fuzz_support.hpp"
 #include "runner/text.hpp"
 #include "settings/environment.hpp"
+#include "settings/variables.hpp"
 
 namespace {
 
-constexpr std::string_view thread_count_variable = "RUNNER_TEST_THREADS";
-
 constexpr std::string_view variables[] = {
-    runner::cli::experimental_switch,
-    runner::cli::nocapture_variable,
-    runner::cli::shuffle_variable,
-    runner::cli::shuffle_seed_variable,
-    runner::cli::time_unit_variable,
-    runner::cli::time_integration_variable,
-    runner::cli::time_doc_variable,
-    thread_count_variable,
-    runner::cli::total_shards_variable,
-    runner::cli::shard_index_variable,
-    runner::cli::runner_total_shards_variable,
-    runner::cli::runner_shard_index_variable,
-    runner::cli::shard_status_file_variable,
-    runner::cli::test_only_variable,
-    runner::cli::junit_file_variable,
+    runner::settings::experimental_switch,     runner::settings::nocapture_variable,
+    runner::settings::shuffle_variable,        runner::settings::shuffle_seed_variable,
+    runner::settings::time_unit_variable,      runner::settings::time_integration_variable,
+    runner::settings::time_doc_variable,       runner::settings::test_threads_variable,
+    runner::cli::total_shards_variable,        runner::cli::shard_index_variable,
+    runner::cli::runner_total_shards_variable, runner::cli::runner_shard_index_variable,
+    runner::cli::shard_status_file_variable,   runner::settings::test_only_variable,
+    runner::settings::junit_file_variable,
 };
 
 constexpr char variable_marker = '\x01';
@@ -113,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto parsed = runner::cli::parse(input.args, env);
     for (const auto& name : asked) {
-        fuzz::require(name != thread_count_variable, "parsing never asks for the thread count");
+        fuzz::require(name != runner::settings::test_threads_variable,
+                      "parsing never asks for the thread count");
     }
     const auto again = runner::cli::parse(input.args, env);
     fuzz::require(again.index() == parsed.index() && message_of(again) == message_of(parsed),
@@ -124,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (const auto* settings = std::get_if<runner::settings::run_settings>(&parsed)) {
-        check_settings(*settings, visible(input, runner::cli::experimental_switch).has_value());
+        check_settings(*settings,
+                       visible(input, runner::settings::experimental_switch).has_value());
         const auto threads = runner::execution::thread_count(*settings, env);
         if (const auto* count = std::get_if<std::size_t>(&threads)) {
             fuzz::require(*count > 0, "at least one test thread");

@@ -10,6 +10,7 @@
 #include "fuzz_support.hpp"
 #include "report/json_writer.hpp"
 #include "runner/text.hpp"
+#include "text/json_string.hpp"
 
 namespace {
 
@@ -100,7 +101,7 @@ std::optional<std::string> read_json_string(std::string_view text, std::size_t& 
 // The escaped form of `text` must be a whole JSON string that reads back as `text`.
 std::string check_round_trip(std::string_view text) {
     std::string escaped;
-    runner::report::append_json_string(escaped, text);
+    runner::text::append_json_string(escaped, text);
     std::size_t at = 0;
     const auto value = read_json_string(escaped, at);
     fuzz::require(value.has_value() && at == escaped.size(),
@@ -128,14 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view key = input.substr(0, cut);
     const std::string_view value = cut == std::string_view::npos ? "" : input.substr(cut + 1);
     runner::report::json_line builder;
-    const std::string line = builder.string(key, value).raw("n", "1").finish();
+    const std::string line = builder.string(key, value).number("n", 1).finish();
     fuzz::require(line.find('\n') == line.size() - 1, "an event is one line", line);
     std::size_t at = 2;
     fuzz::require(line.starts_with("{ "), "an event opens with a brace", line);
     fuzz::require(read_json_string(line, at) == std::string(key), "the key reads back", line);
     fuzz::require(line.compare(at, 2, ": ") == 0, "a colon follows the key", line);
     at += 2;
-    fuzz::require(read_json_string(line, at) == std::string(value), "the value reads back", line);
+    fuzz::require(read_json_string(line, at) == runner::utf8_lossy(value),
+                  "the value reads back, made valid UTF-8", line);
     fuzz::require(line.substr(at) == ", \"n\": 1 }\n", "the members close the line", line);
     return 0;
 }

@@ -320,8 +320,12 @@ void expect_same_time(const std::optional<time_options>& actual,
     }
 }
 
-// Compares the whole record, so a case also proves that nothing else changed.
+// Compares the whole record with its ==, so a case also proves that nothing else
+// changed, fields added later included. The fields are compared one by one only
+// to make a difference readable.
 void expect_same_settings(const run_settings& actual, const run_settings& expected) {
+    if (actual == expected) return;
+    ADD_FAILURE() << "the settings differ (in a field not listed below when none of these fail)";
     EXPECT_EQ(actual.list, expected.list);
     EXPECT_EQ(actual.filters, expected.filters);
     EXPECT_EQ(actual.exact, expected.exact);

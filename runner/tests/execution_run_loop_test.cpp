@@ -36,7 +36,7 @@ class recording_report final : public runner::report::report {
     void test_start(const runner::test_description& t) override {
         events.push_back("start " + t.name);
     }
-    void long_running(const runner::test_description& t) override {
+    void long_running(const runner::test_description& t, std::chrono::seconds) override {
         events.push_back("long " + t.name);
     }
     void test_outcome(const runner::test_description& t, const runner::execution::outcome& o,

@@ -65,7 +65,7 @@ TEST_F(JsonForm, RunEventsHaveTheirExactLines) {
          R"({ "type": "suite", "event": "started", "test_count": 1, "shuffle_seed": 42 })"},
         {"test start", [this](json_report& f) { f.test_start(a); },
          R"({ "type": "test", "event": "started", "name": "golden_a" })"},
-        {"notice", [this](json_report& f) { f.long_running(a); },
+        {"notice", [this](json_report& f) { f.long_running(a, 60s); },
          R"({ "type": "test", "event": "timeout", "name": "golden_a" })"},
     };
     for (const auto& c : cases) {
@@ -144,7 +144,7 @@ TEST_F(JsonForm, EachLineIsOneWriteAndNothingIsFlushedOrColoured) {
     run_driver run(form);
     run.start(2);
     form.test_start(a);
-    form.long_running(a);
+    form.long_running(a, 60s);
     run.finish(a, failed, "one\ntwo\n");
     run.end();
     for (const auto& write : con.stream.writes) {
@@ -181,7 +181,7 @@ TEST_F(JsonForm, EveryLineOfASampleRunAndListingParses) {
     run.start(3, 7);
     form.test_start(a);
     form.test_start(odd);
-    form.long_running(a);
+    form.long_running(a, 60s);
     run.finish(a, failed_with("note \"quoted\""), std::string("bytes \0 \x1b \xc0\xff\n", 12),
                123456789ns);
     run.finish(odd, ignored);

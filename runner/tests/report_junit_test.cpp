@@ -123,7 +123,7 @@ TEST_F(JunitForm, WritesOnlyTheDeclarationUntilRunFinish) {
     run_driver run(form);
     run.start(2);
     form.test_start(a);
-    form.long_running(a);
+    form.long_running(a, 60s);
     run.finish(a, failed, "out");
     EXPECT_EQ(con.stream.text, declaration);
     EXPECT_FALSE(run.end());

@@ -62,7 +62,7 @@ TEST_F(PrettyForm, ParallelRunWritesWholeLinesInCompletionOrderAndNoticesOnTheir
     form.test_start(a);
     form.test_start(b);
     EXPECT_EQ(con.stream.text, "\nrunning 2 tests\n") << "dispatch writes nothing";
-    form.long_running(a);
+    form.long_running(a, 60s);
     run.finish(b, passed);
     run.finish(a, passed);
     run.end(1s);
@@ -73,6 +73,16 @@ TEST_F(PrettyForm, ParallelRunWritesWholeLinesInCompletionOrderAndNoticesOnTheir
               "test golden_a ... ok\n"
               "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
               "finished in 1.00s\n\n");
+}
+
+TEST_F(PrettyForm, LongRunningNoticeNamesTheTimeItWasGiven) {
+    pretty_report form(con.out, true, std::nullopt, false);
+    run_driver run(form);
+    run.start(1);
+    form.test_start(a);
+    form.long_running(a, 90s);
+    EXPECT_EQ(con.stream.text,
+              "\nrunning 1 test\ntest golden_a has been running for over 90 seconds\n");
 }
 
 TEST_F(PrettyForm, FailingRunShowsCapturedOutputAndNamesEveryFailure) {

@@ -117,7 +117,7 @@ TEST_F(TerseForm, TimeLimitOnlyFailureWritesTheFailuresHeaderTwice) {
 TEST_F(TerseForm, NoticeStandsWhereTheLineIsAndBringsTheNextMarkEarly) {
     run.start(100);
     for (int i = 0; i < 3; ++i) run.run(tests[i], passed);
-    form.long_running(tests[3]);
+    form.long_running(tests[3], 60s);
     for (int i = 4; i < 88; ++i) run.run(tests[i], passed);
     EXPECT_EQ(con.stream.text,
               "\nrunning 100 tests\n...test t3 has been running for over 60 "

@@ -8,6 +8,7 @@
 #include "report/json_writer.hpp"
 #include "report/time_display.hpp"
 #include "report/xml_writer.hpp"
+#include "text/json_string.hpp"
 
 namespace runner::report {
 namespace {
@@ -58,7 +59,7 @@ TEST(TimeDisplay, SecondsNumberIsShortestRoundTripWithoutExponent) {
 
 std::string json(std::string_view text) {
     std::string line;
-    append_json_string(line, text);
+    text::append_json_string(line, text);
     return line;
 }
 
@@ -83,11 +84,22 @@ TEST(JsonString, EscapesByteByByte) {
 
 TEST(JsonLine, FramesMembersInOrderAndEndsTheLine) {
     json_line line;
-    line.string("type", "test").raw("count", "3").string("name", "a\"b");
+    line.string("type", "test").number("count", 3).string("name", "a\"b");
     EXPECT_EQ(line.finish(), R"({ "type": "test", "count": 3, "name": "a\"b" })"
                              "\n");
-    line.raw("only", "true");
+    line.boolean("only", true);
     EXPECT_EQ(line.finish(), "{ \"only\": true }\n") << "a finished builder starts afresh";
+}
+
+TEST(JsonLine, MembersAreTypedAndStringsMadeValidUtf8) {
+    json_line line;
+    line.string("text", "caf\xc3\xa9 \xff\x80 \x7f")
+        .number("big", 18446744073709551615u)
+        .boolean("no", false)
+        .seconds("time", std::chrono::milliseconds(1500));
+    EXPECT_EQ(line.finish(),
+              "{ \"text\": \"caf\xc3\xa9 \xef\xbf\xbd\xef\xbf\xbd \\u007f\", "
+              "\"big\": 18446744073709551615, \"no\": false, \"time\": 1.5 }\n");
 }
 
 TEST(XmlAttribute, EscapesWhatADoubleQuotedValueNeeds) {

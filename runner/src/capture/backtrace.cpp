@@ -11,15 +11,20 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 
+#include "settings/environment.hpp"
+#include "settings/variables.hpp"
+
 namespace runner::capture {
 
+backtrace_style backtrace_style_of(const std::optional<std::string>& value) {
+    if (!value || *value == "0") return backtrace_style::off;
+    if (*value == "full") return backtrace_style::full;
+    return backtrace_style::short_form;
+}
+
 backtrace_style backtrace_setting() {
-    static const backtrace_style style = [] {
-        const char* value = std::getenv("RUNNER_BACKTRACE");
-        if (value == nullptr || std::strcmp(value, "0") == 0) return backtrace_style::off;
-        if (std::strcmp(value, "full") == 0) return backtrace_style::full;
-        return backtrace_style::short_form;
-    }();
+    static const backtrace_style style = backtrace_style_of(
+        settings::process_environment_bytes()(std::string(settings::backtrace_variable)));
     return style;
 }
 

@@ -1,6 +1,7 @@
 // Stack backtraces for failure texts, asked for by RUNNER_BACKTRACE.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,12 @@ namespace runner::capture {
 
 enum class backtrace_style { off, short_form, full };
 
-// The style RUNNER_BACKTRACE asks for: unset or "0" off, "full" full, else short.
-// Read once per process.
+// The style a value of RUNNER_BACKTRACE asks for: unset or "0" off, "full"
+// full, anything else short.
+backtrace_style backtrace_style_of(const std::optional<std::string>& value);
+
+// The process's style: RUNNER_BACKTRACE as the process environment gives it
+// (bytes as they stand), read once, at the first failure text or frame capture.
 backtrace_style backtrace_setting();
 
 // Return addresses of the calling thread's stack; empty when backtraces are off.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/options.hpp"
+#include "text/utf8.hpp"
 
 namespace runner::cli {
 
@@ -54,12 +55,11 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// Characters as the reader sees them: UTF-8 continuation bytes take no column.
+// Characters as the reader sees them: one column per UTF-8 sequence (an
+// ill-formed one takes one column too).
 std::size_t width_of(std::string_view text) {
     std::size_t width = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
-    }
+    for (std::size_t at = 0; at < text.size(); at += text::decode_utf8(text, at).length) ++width;
     return width;
 }
 

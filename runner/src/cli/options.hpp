@@ -60,20 +60,7 @@ std::span<const option_row> option_table();
 const option_row& row_of(option_id id);
 
 // The experimental-options gate: the option -X accepts only this value, and
-// only when the switch variable is present (with any value).
+// only when settings::experimental_switch is present (with any value).
 inline constexpr std::string_view experimental_value = "experimental";
-inline constexpr std::string_view experimental_switch = "RUNNER_EXPERIMENTAL";
-
-// Environment settings read while parsing.
-inline constexpr std::string_view nocapture_variable = "RUNNER_NOCAPTURE";
-inline constexpr std::string_view shuffle_variable = "RUNNER_SHUFFLE";
-inline constexpr std::string_view shuffle_seed_variable = "RUNNER_SHUFFLE_SEED";
-inline constexpr std::string_view time_unit_variable = "RUNNER_TIME_UNIT";
-inline constexpr std::string_view time_integration_variable = "RUNNER_TIME_INTEGRATION";
-inline constexpr std::string_view time_doc_variable = "RUNNER_TIME_DOC";
-// Where a run also writes its JUnit document when --junit-file is not given.
-inline constexpr std::string_view junit_file_variable = "XML_OUTPUT_FILE";
-// One more filter, matched like those of the command line, when not empty.
-inline constexpr std::string_view test_only_variable = "TESTBRIDGE_TEST_ONLY";
 
 }  // namespace runner::cli

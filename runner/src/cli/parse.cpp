@@ -8,6 +8,7 @@
 #include "cli/scan.hpp"
 #include "cli/sharding.hpp"
 #include "cli/time_thresholds.hpp"
+#include "settings/variables.hpp"
 
 namespace runner::cli {
 
@@ -31,12 +32,12 @@ bool switched_on(const settings::env_lookup& env, std::string_view variable) {
     return value && *value != "0";
 }
 
-// The unstable-options gate of -X: nothing when the option is absent.
+// The experimental-options gate of -X: nothing when the option is absent.
 std::variant<bool, usage_error> experimental_options(const scanned_arguments& scanned,
                                                      const settings::env_lookup& env) {
     const auto value = scanned.value(option_id::experimental);
     if (!value) return false;
-    if (!env(std::string(experimental_switch))) {
+    if (!env(std::string(settings::experimental_switch))) {
         return usage_error{
             "the option `-X experimental` is only accepted while the RUNNER_EXPERIMENTAL "
             "environment variable is set"};
@@ -82,7 +83,8 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
 
     if (auto error = refused_flag(scanned, option_id::shuffle, experimental)) return *error;
     settings.shuffle = scanned.present(option_id::shuffle);
-    if (!settings.shuffle && experimental) settings.shuffle = switched_on(env, shuffle_variable);
+    if (!settings.shuffle && experimental)
+        settings.shuffle = switched_on(env, settings::shuffle_variable);
 
     if (const auto seed = scanned.value(option_id::shuffle_seed)) {
         if (!experimental) return usage_error{experimental_only("shuffle-seed", "option")};
@@ -93,11 +95,11 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
         }
         settings.shuffle_seed = std::get<std::uint64_t>(parsed);
     } else if (experimental) {
-        if (const auto value = env(std::string(shuffle_seed_variable))) {
+        if (const auto value = env(std::string(settings::shuffle_seed_variable))) {
             const auto parsed = parse_u64(*value);
             if (std::holds_alternative<number_error>(parsed)) {
-                return setting_failure{std::string(shuffle_seed_variable) + " is `" + *value +
-                                       "`, should be a number."};
+                return setting_failure{std::string(settings::shuffle_seed_variable) + " is `" +
+                                       *value + "`, should be a number."};
             }
             settings.shuffle_seed = std::get<std::uint64_t>(parsed);
         }
@@ -123,7 +125,7 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
     settings.filters = scanned.free;
     settings.no_capture =
         scanned.present(option_id::no_capture) || scanned.present(option_id::nocapture);
-    if (!settings.no_capture) settings.no_capture = switched_on(env, nocapture_variable);
+    if (!settings.no_capture) settings.no_capture = switched_on(env, settings::nocapture_variable);
 
     if (const auto threads = scanned.value(option_id::test_threads)) {
         const auto parsed = parse_u64(*threads);
@@ -170,11 +172,11 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
 
     settings.junit_file = scanned.value(option_id::junit_file);
     if (!settings.junit_file) {
-        const auto path = env(std::string(junit_file_variable));
+        const auto path = env(std::string(settings::junit_file_variable));
         if (path && !path->empty()) settings.junit_file = path;
     }
 
-    if (const auto only = env(std::string(test_only_variable)); only && !only->empty()) {
+    if (const auto only = env(std::string(settings::test_only_variable)); only && !only->empty()) {
         settings.filters.push_back(*only);
     }
     auto sharding = read_sharding(env);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/utf8.hpp"
+
 namespace runner::cli {
 
 namespace {
@@ -22,16 +24,10 @@ const option_row* find_long(std::string_view name) {
     return nullptr;
 }
 
-// Bytes in the UTF-8 sequence that starts with `lead`; a stray byte counts alone.
-std::size_t sequence_length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
+// One character: one UTF-8 sequence (an ill-formed one counts as one character
+// too, as far as its maximal subpart goes).
 bool is_one_character(std::string_view text) {
-    return !text.empty() && sequence_length(static_cast<unsigned char>(text[0])) == text.size();
+    return !text.empty() && text::decode_utf8(text, 0).length == text.size();
 }
 
 scan_error unrecognized(std::string_view name) {
@@ -84,8 +80,7 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
         } else {
             std::string_view rest = argument.substr(1);
             while (!rest.empty()) {
-                const std::string_view letter = rest.substr(
-                    0, std::min(rest.size(), sequence_length(static_cast<unsigned char>(rest[0]))));
+                const std::string_view letter = rest.substr(0, text::decode_utf8(rest, 0).length);
                 rest.remove_prefix(letter.size());
                 const option_row* row = find_short(letter);
                 if (row == nullptr) return unrecognized(letter);

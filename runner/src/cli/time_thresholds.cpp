@@ -8,6 +8,7 @@
 
 #include "cli/number.hpp"
 #include "cli/options.hpp"
+#include "settings/variables.hpp"
 
 namespace runner::cli {
 
@@ -56,9 +57,9 @@ std::variant<settings::time_options, setting_failure> read_time_options(
     settings::time_options options;
     options.error_on_excess = error_on_excess;
     const std::pair<std::string_view, settings::time_threshold*> kinds[] = {
-        {time_unit_variable, &options.unit},
-        {time_integration_variable, &options.integration},
-        {time_doc_variable, &options.documentation},
+        {settings::time_unit_variable, &options.unit},
+        {settings::time_integration_variable, &options.integration},
+        {settings::time_doc_variable, &options.documentation},
     };
     for (const auto& [variable, threshold] : kinds) {
         auto read = read_time_threshold(env, variable);

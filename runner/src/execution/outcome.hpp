@@ -13,6 +13,21 @@ namespace runner::execution {
 
 enum class outcome_kind { passed, failed, failed_with_message, ignored, time_limit_exceeded };
 
+// Whether an outcome fails the run: failed, failed with a message, time limit
+// exceeded. Fail-fast stops at these, and the failed count holds them.
+constexpr bool is_failure(outcome_kind kind) {
+    switch (kind) {
+        case outcome_kind::failed:
+        case outcome_kind::failed_with_message:
+        case outcome_kind::time_limit_exceeded:
+            return true;
+        case outcome_kind::passed:
+        case outcome_kind::ignored:
+            break;
+    }
+    return false;
+}
+
 struct outcome {
     outcome_kind kind = outcome_kind::passed;
     std::string message;  // failed_with_message only

@@ -16,6 +16,7 @@
 #include "execution/outcome.hpp"
 #include "execution/process_end.hpp"
 #include "execution/run_loop.hpp"
+#include "execution/test_thread.hpp"
 #include "execution/thread_count.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
@@ -99,6 +100,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     plan.fail_fast = settings.fail_fast;
     plan.time = settings.time;
     if (document) plan.document = &document->form();
+    plan.stack_size = test_stack_size(env);
 
     const outcome_logger log_line = [&](const test_description& test, const outcome& result,
                                         std::optional<std::chrono::nanoseconds> duration) {

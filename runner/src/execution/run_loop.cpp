@@ -56,8 +56,11 @@ class loop {
                     const std::size_t late = deadlines.front().test;
                     deadlines.pop_front();
                     if (!running[late]) continue;
-                    each_form(
-                        [&](report::report& form) { form.long_running(plan_.tests[late].desc); });
+                    const auto running_for =
+                        std::chrono::duration_cast<std::chrono::seconds>(plan_.notice_after);
+                    each_form([&](report::report& form) {
+                        form.long_running(plan_.tests[late].desc, running_for);
+                    });
                 }
             }
             running[record->test] = false;
@@ -79,7 +82,7 @@ class loop {
             channel_.send({i, {outcome_kind::ignored, {}}, std::nullopt, {}});
             return;
         }
-        const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_};
+        const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_, plan_.stack_size};
         std::error_code error;
         threads_[i] = test_thread::start(job, error);
         if (threads_[i]) return;
@@ -108,9 +111,7 @@ class loop {
             plan_.document->test_outcome(test, record.result, record.elapsed, record.output,
                                          totals_);
         }
-        const bool failed = record.result.kind == outcome_kind::failed ||
-                            record.result.kind == outcome_kind::failed_with_message ||
-                            record.result.kind == outcome_kind::time_limit_exceeded;
+        const bool failed = is_failure(record.result.kind);
         record_outcome(totals_, test, record.result, std::move(record.output));
         return failed && plan_.fail_fast;
     }

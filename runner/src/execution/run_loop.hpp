@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "execution/test_thread.hpp"
 #include "report/report.hpp"
 #include "runner/test.hpp"
 #include "settings/run_settings.hpp"
@@ -26,6 +27,7 @@ struct run_plan {
     // A second form that also gets every event, with the measured duration of
     // every test whether or not times are shown (the report file); may be null.
     report::report* document = nullptr;
+    std::size_t stack_size = default_stack_size;  // of each test thread
     // A test still running this long after its dispatch gets the long-running
     // notice (parallel runs only).
     std::chrono::milliseconds notice_after{std::chrono::seconds(60)};

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <typeinfo>
+#include <variant>
 
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
@@ -19,8 +21,10 @@
 #include "capture/failure_text.hpp"
 #include "capture/sink.hpp"
 #include "capture/thread_name.hpp"
+#include "cli/number.hpp"
 #include "execution/settle.hpp"
 #include "runner/check.hpp"
+#include "settings/variables.hpp"
 
 namespace runner::execution {
 namespace {
@@ -100,21 +104,13 @@ constexpr std::size_t minimum_test_stack = 64 * 1024;
 
 }  // namespace
 
-std::size_t test_stack_size() {
-    static const std::size_t size = [] {
-        constexpr std::size_t fallback = 2 * 1024 * 1024;
-        const char* value = std::getenv("RUNNER_MIN_STACK");
-        if (value == nullptr || *value == '\0') return fallback;
-        std::size_t bytes = 0;
-        for (const char* p = value; *p != '\0'; ++p) {
-            if (*p < '0' || *p > '9') return fallback;
-            const std::size_t digit = static_cast<std::size_t>(*p - '0');
-            if (bytes > (SIZE_MAX - digit) / 10) return fallback;
-            bytes = bytes * 10 + digit;
-        }
-        return bytes;
-    }();
-    return size;
+std::size_t test_stack_size(const settings::env_lookup& env) {
+    const auto value = env(std::string(settings::min_stack_variable));
+    if (!value) return default_stack_size;
+    const auto bytes = cli::parse_u64(*value);
+    const auto* parsed = std::get_if<std::uint64_t>(&bytes);
+    if (parsed == nullptr || *parsed > SIZE_MAX) return default_stack_size;
+    return static_cast<std::size_t>(*parsed);
 }
 
 struct test_thread::state {
@@ -159,8 +155,8 @@ std::optional<test_thread> test_thread::start(const test_job& job, std::error_co
     s->job = job;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    const std::size_t stack = std::max(
-        {test_stack_size(), minimum_test_stack, static_cast<std::size_t>(PTHREAD_STACK_MIN)});
+    const std::size_t stack =
+        std::max({job.stack_size, minimum_test_stack, static_cast<std::size_t>(PTHREAD_STACK_MIN)});
     pthread_attr_setstacksize(&attributes, stack);
     const int result = pthread_create(&s->handle, &attributes, test_thread_main, s.get());
     pthread_attr_destroy(&attributes);

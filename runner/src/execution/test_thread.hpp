@@ -8,9 +8,13 @@
 
 #include "execution/completion.hpp"
 #include "runner/test.hpp"
+#include "settings/environment.hpp"
 #include "settings/run_settings.hpp"
 
 namespace runner::execution {
+
+// The stack size of test threads when RUNNER_MIN_STACK does not set one.
+inline constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
 
 // Everything a test's thread needs; the pointed-to objects outlive the thread
 // or the process ends first.
@@ -20,6 +24,7 @@ struct test_job {
     bool capture = true;
     const std::optional<settings::time_options>* time = nullptr;
     completion_channel* channel = nullptr;
+    std::size_t stack_size = default_stack_size;
 };
 
 // Runs the test on the calling thread: captures its output, settles its outcome
@@ -27,9 +32,10 @@ struct test_job {
 void run_test(const test_job& job);
 
 // The stack size that test threads are asked for: RUNNER_MIN_STACK as a decimal
-// byte count, else 2 MiB. Read once per process. A thread gets at least the
-// runner's own minimum (64 KiB; 1 MiB in sanitizer builds).
-std::size_t test_stack_size();
+// byte count, else default_stack_size (also when the value is not such a count).
+// A thread gets at least the runner's own minimum (64 KiB; 1 MiB in sanitizer
+// builds).
+std::size_t test_stack_size(const settings::env_lookup& env);
 
 // A started test thread. Move-only; joins in its destructor.
 class test_thread {

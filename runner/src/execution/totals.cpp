@@ -4,17 +4,16 @@ namespace runner::execution {
 
 void record_outcome(run_totals& totals, const test_description& test, const outcome& result,
                     std::string output) {
+    if (is_failure(result.kind)) ++totals.failed;
     switch (result.kind) {
         case outcome_kind::passed:
             ++totals.passed;
             totals.passes.push_back({&test, std::move(output)});
             break;
         case outcome_kind::failed:
-            ++totals.failed;
             totals.failures.push_back({&test, std::move(output)});
             break;
         case outcome_kind::failed_with_message:
-            ++totals.failed;
             output += "note: " + result.message;
             totals.failures.push_back({&test, std::move(output)});
             break;
@@ -23,7 +22,6 @@ void record_outcome(run_totals& totals, const test_description& test, const outc
             totals.ignored_tests.push_back({&test, std::move(output)});
             break;
         case outcome_kind::time_limit_exceeded:
-            ++totals.failed;
             totals.time_failures.push_back({&test, std::move(output)});
             break;
     }

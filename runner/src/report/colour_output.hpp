@@ -9,6 +9,13 @@
 
 namespace runner::report {
 
+// What a coloured word says; each role has its one colour.
+enum class colour_role {
+    success,  // green: "ok", "."
+    failure,  // red: "FAILED", a duration past its critical time
+    warning,  // yellow: "ignored", "i", a duration past its warning time
+};
+
 class colour_output {
   public:
     // `term` may be null (no terminal could be set up): then nothing is coloured.
@@ -17,8 +24,9 @@ class colour_output {
 
     // Writes the text and flushes.
     void write_plain(std::string_view text);
-    // Writes the word in the colour (only with a terminal and the flag on) and flushes.
-    void write_pretty(std::string_view word, unsigned colour);
+    // Writes the word in the role's colour (only with a terminal and the flag on)
+    // and flushes.
+    void write_pretty(std::string_view word, colour_role role);
 
     bool colour() const { return colour_ && term_ != nullptr; }
     output::output_stream& stream() { return out_; }

@@ -5,7 +5,6 @@
 
 #include "report/time_display.hpp"
 #include "runner/text.hpp"
-#include "terminal/terminal.hpp"
 
 namespace runner::report {
 
@@ -16,8 +15,10 @@ void write_run_start(colour_output& out, std::size_t count,
     out.write_plain(text + "\n");
 }
 
-void write_long_running(colour_output& out, const test_description& test) {
-    out.write_plain("test " + test.name + " has been running for over 60 seconds\n");
+void write_long_running(colour_output& out, const test_description& test,
+                        std::chrono::seconds running_for) {
+    out.write_plain("test " + test.name + " has been running for over " +
+                    std::to_string(running_for.count()) + " seconds\n");
 }
 
 void write_discovered(colour_output& out, const test_description& test, std::string_view kind) {
@@ -61,9 +62,9 @@ void write_result_section(colour_output& out, std::string_view kind,
 void write_summary(colour_output& out, const execution::run_totals& totals) {
     out.write_plain("\ntest result: ");
     if (totals.failed == 0) {
-        out.write_pretty("ok", terminal::green);
+        out.write_pretty("ok", colour_role::success);
     } else {
-        out.write_pretty("FAILED", terminal::red);
+        out.write_pretty("FAILED", colour_role::failure);
     }
     out.write_plain(". " + std::to_string(totals.passed) + " passed; " +
                     std::to_string(totals.failed) + " failed; " + std::to_string(totals.ignored) +

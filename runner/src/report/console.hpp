@@ -2,6 +2,7 @@
 // notice, the listing line, the result sections and the summary line.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,9 @@ namespace runner::report {
 void write_run_start(colour_output& out, std::size_t count,
                      std::optional<std::uint64_t> shuffle_seed);
 
-// "test NAME has been running for over 60 seconds\n".
-void write_long_running(colour_output& out, const test_description& test);
+// "test NAME has been running for over N seconds\n".
+void write_long_running(colour_output& out, const test_description& test,
+                        std::chrono::seconds running_for);
 
 // "NAME: KIND\n".
 void write_discovered(colour_output& out, const test_description& test, std::string_view kind);

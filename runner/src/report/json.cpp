@@ -3,23 +3,8 @@
 #include <string>
 
 #include "report/json_writer.hpp"
-#include "report/time_display.hpp"
-#include "runner/text.hpp"
 
 namespace runner::report {
-namespace {
-
-std::string number(std::size_t value) {
-    return std::to_string(value);
-}
-
-// Every string goes out as well-formed UTF-8, so that each line stays valid
-// JSON whatever bytes a test or its messages hold; well-formed text is unchanged.
-std::string text(std::string_view bytes) {
-    return utf8_lossy(bytes);
-}
-
-}  // namespace
 
 json_report::json_report(colour_output& out, bool show_output)
     : out_(out.stream()), show_output_(show_output) {}
@@ -36,16 +21,16 @@ void json_report::discovery_start() {
 
 void json_report::discovered(const test_description& test, std::string_view kind) {
     json_line line;
-    line.string("type", text(kind))
+    line.string("type", kind)
         .string("event", "discovered")
-        .string("name", text(test.name))
-        .raw("ignore", test.ignore ? "true" : "false")
-        .string("ignore_message", text(test.ignore_message.value_or("")))
-        .string("source_path", text(test.source_path))
-        .raw("start_line", number(test.start_line))
-        .raw("start_col", number(test.start_col))
-        .raw("end_line", number(test.end_line))
-        .raw("end_col", number(test.end_col));
+        .string("name", test.name)
+        .boolean("ignore", test.ignore)
+        .string("ignore_message", test.ignore_message.value_or(""))
+        .string("source_path", test.source_path)
+        .number("start_line", test.start_line)
+        .number("start_col", test.start_col)
+        .number("end_line", test.end_line)
+        .number("end_col", test.end_col);
     write(line);
 }
 
@@ -53,28 +38,28 @@ void json_report::discovery_finish(const execution::listing_counts& counts) {
     json_line line;
     line.string("type", "suite")
         .string("event", "completed")
-        .raw("tests", number(counts.tests))
-        .raw("benchmarks", number(counts.benchmarks))
-        .raw("total", number(counts.tests + counts.benchmarks))
-        .raw("ignored", number(counts.ignored));
+        .number("tests", counts.tests)
+        .number("benchmarks", counts.benchmarks)
+        .number("total", counts.tests + counts.benchmarks)
+        .number("ignored", counts.ignored);
     write(line);
 }
 
 void json_report::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
     json_line line;
-    line.string("type", "suite").string("event", "started").raw("test_count", number(count));
-    if (shuffle_seed) line.raw("shuffle_seed", std::to_string(*shuffle_seed));
+    line.string("type", "suite").string("event", "started").number("test_count", count);
+    if (shuffle_seed) line.number("shuffle_seed", *shuffle_seed);
     write(line);
 }
 
 void json_report::test_start(const test_description& test) {
     json_line line;
-    write(line.string("type", "test").string("event", "started").string("name", text(test.name)));
+    write(line.string("type", "test").string("event", "started").string("name", test.name));
 }
 
-void json_report::long_running(const test_description& test) {
+void json_report::long_running(const test_description& test, std::chrono::seconds) {
     json_line line;
-    write(line.string("type", "test").string("event", "timeout").string("name", text(test.name)));
+    write(line.string("type", "test").string("event", "timeout").string("name", test.name));
 }
 
 void json_report::test_outcome(const test_description& test, const execution::outcome& result,
@@ -86,15 +71,15 @@ void json_report::test_outcome(const test_description& test, const execution::ou
     if (result.kind == execution::outcome_kind::ignored) event = "ignored";
 
     json_line line;
-    line.string("type", "test").string("name", text(test.name)).string("event", event);
-    if (duration) line.raw("exec_time", seconds_number(*duration));
-    if (!output.empty() && (!passed || show_output_)) line.string("stdout", text(output));
+    line.string("type", "test").string("name", test.name).string("event", event);
+    if (duration) line.seconds("exec_time", *duration);
+    if (!output.empty() && (!passed || show_output_)) line.string("stdout", output);
     switch (result.kind) {
         case execution::outcome_kind::failed_with_message:
-            line.string("message", text(result.message));
+            line.string("message", result.message);
             break;
         case execution::outcome_kind::ignored:
-            if (test.ignore_message) line.string("message", text(*test.ignore_message));
+            if (test.ignore_message) line.string("message", *test.ignore_message);
             break;
         case execution::outcome_kind::time_limit_exceeded:
             line.string("reason", "time limit exceeded");
@@ -111,12 +96,12 @@ bool json_report::run_finish(const execution::run_totals& totals) {
     json_line line;
     line.string("type", "suite")
         .string("event", succeeded ? "ok" : "failed")
-        .raw("passed", number(totals.passed))
-        .raw("failed", number(totals.failed))
-        .raw("ignored", number(totals.ignored))
-        .raw("measured", number(totals.measured))
-        .raw("filtered_out", number(totals.filtered_out))
-        .raw("exec_time", seconds_number(totals.duration));
+        .number("passed", totals.passed)
+        .number("failed", totals.failed)
+        .number("ignored", totals.ignored)
+        .number("measured", totals.measured)
+        .number("filtered_out", totals.filtered_out)
+        .seconds("exec_time", totals.duration);
     write(line);
     return succeeded;
 }

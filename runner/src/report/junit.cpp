@@ -65,7 +65,7 @@ void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
 }
 
 void junit_report::test_start(const test_description&) {}
-void junit_report::long_running(const test_description&) {}
+void junit_report::long_running(const test_description&, std::chrono::seconds) {}
 
 void junit_report::test_outcome(const test_description& test, const execution::outcome& result,
                                 std::optional<std::chrono::nanoseconds> duration,

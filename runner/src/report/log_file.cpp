@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "output/stream.hpp"
+#include "output/write_all.hpp"
 #include "report/time_display.hpp"
 
 namespace runner::report {
@@ -52,14 +53,8 @@ log_file::~log_file() {
 }
 
 void log_file::write(const std::string& line) {
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            raise(errno, path_);
-        }
-        done += static_cast<std::size_t>(written);
+    if (const std::error_code error = output::write_all(fd_, line)) {
+        throw output::io_error(error, path_);
     }
 }
 

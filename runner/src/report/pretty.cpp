@@ -5,7 +5,6 @@
 
 #include "report/console.hpp"
 #include "report/time_display.hpp"
-#include "terminal/terminal.hpp"
 
 namespace runner::report {
 namespace {
@@ -50,8 +49,8 @@ void pretty_report::test_start(const test_description& test) {
     if (!multithreaded_) write_name_column(test);
 }
 
-void pretty_report::long_running(const test_description& test) {
-    write_long_running(out_, test);
+void pretty_report::long_running(const test_description& test, std::chrono::seconds running_for) {
+    write_long_running(out_, test, running_for);
 }
 
 void pretty_report::write_duration(const test_description& test,
@@ -59,9 +58,9 @@ void pretty_report::write_duration(const test_description& test,
     const std::string text = " <" + test_time(duration) + ">";
     const auto threshold = time_->threshold_for(test.kind);
     if (out_.colour() && settings::reached(duration, threshold.critical)) {
-        out_.write_pretty(text, terminal::red);
+        out_.write_pretty(text, colour_role::failure);
     } else if (out_.colour() && settings::reached(duration, threshold.warn)) {
-        out_.write_pretty(text, terminal::yellow);
+        out_.write_pretty(text, colour_role::warning);
     } else {
         out_.write_plain(text);
     }
@@ -73,21 +72,21 @@ void pretty_report::test_outcome(const test_description& test, const execution::
     if (multithreaded_) write_name_column(test);
     switch (result.kind) {
         case execution::outcome_kind::passed:
-            out_.write_pretty("ok", terminal::green);
+            out_.write_pretty("ok", colour_role::success);
             break;
         case execution::outcome_kind::failed:
         case execution::outcome_kind::failed_with_message:
-            out_.write_pretty("FAILED", terminal::red);
+            out_.write_pretty("FAILED", colour_role::failure);
             break;
         case execution::outcome_kind::ignored:
             if (test.ignore_message) {
-                out_.write_pretty("ignored, " + *test.ignore_message, terminal::yellow);
+                out_.write_pretty("ignored, " + *test.ignore_message, colour_role::warning);
             } else {
-                out_.write_pretty("ignored", terminal::yellow);
+                out_.write_pretty("ignored", colour_role::warning);
             }
             break;
         case execution::outcome_kind::time_limit_exceeded:
-            out_.write_pretty("FAILED (time limit exceeded)", terminal::red);
+            out_.write_pretty("FAILED (time limit exceeded)", colour_role::failure);
             break;
     }
     if (time_ && duration) write_duration(test, *duration);

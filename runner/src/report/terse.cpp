@@ -3,7 +3,6 @@
 #include <string>
 
 #include "report/console.hpp"
-#include "terminal/terminal.hpp"
 
 namespace runner::report {
 
@@ -25,10 +24,10 @@ void terse_report::run_start(std::size_t count, std::optional<std::uint64_t> shu
 
 void terse_report::test_start(const test_description&) {}
 
-void terse_report::long_running(const test_description& test) {
+void terse_report::long_running(const test_description& test, std::chrono::seconds running_for) {
     // Written where the line stands; the column keeps counting the characters
     // before it, so the next mark comes that much earlier.
-    write_long_running(out_, test);
+    write_long_running(out_, test, running_for);
 }
 
 void terse_report::progress_mark() {
@@ -36,8 +35,8 @@ void terse_report::progress_mark() {
     column_ = 0;
 }
 
-void terse_report::short_result(std::string_view mark, unsigned colour) {
-    out_.write_pretty(mark, colour);
+void terse_report::short_result(std::string_view mark, colour_role role) {
+    out_.write_pretty(mark, role);
     ++results_;
     ++column_;
     if (column_ % (line_width + 1) == line_width) progress_mark();
@@ -48,10 +47,10 @@ void terse_report::test_outcome(const test_description& test, const execution::o
                                 const execution::run_totals&) {
     switch (result.kind) {
         case execution::outcome_kind::passed:
-            short_result(".", terminal::green);
+            short_result(".", colour_role::success);
             return;
         case execution::outcome_kind::ignored:
-            short_result("i", terminal::yellow);
+            short_result("i", colour_role::warning);
             return;
         case execution::outcome_kind::failed:
         case execution::outcome_kind::failed_with_message:
@@ -61,7 +60,7 @@ void terse_report::test_outcome(const test_description& test, const execution::o
     if (column_ != 0) progress_mark();
     ++results_;
     out_.write_plain(test.name + " --- ");
-    out_.write_pretty("FAILED", terminal::red);
+    out_.write_pretty("FAILED", colour_role::failure);
     out_.write_plain("\n");
 }
 

@@ -21,7 +21,7 @@ class terse_report final : public report {
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
-    void long_running(const test_description& test) override;
+    void long_running(const test_description& test, std::chrono::seconds running_for) override;
     void test_outcome(const test_description& test, const execution::outcome& result,
                       std::optional<std::chrono::nanoseconds> duration, std::string_view output,
                       const execution::run_totals& totals) override;
@@ -31,7 +31,7 @@ class terse_report final : public report {
     static constexpr std::size_t line_width = 87;
 
   private:
-    void short_result(std::string_view mark, unsigned colour);
+    void short_result(std::string_view mark, colour_role role);
     void progress_mark();
 
     colour_output& out_;

@@ -21,6 +21,8 @@ enum class output_format { pretty, terse, json, junit };
 struct time_threshold {
     std::chrono::milliseconds warn;
     std::chrono::milliseconds critical;
+
+    bool operator==(const time_threshold&) const = default;
 };
 
 // Whether `elapsed` has reached `limit`. Compared in whole milliseconds, which is
@@ -50,6 +52,8 @@ struct time_options {
         }
         return {std::chrono::milliseconds(60'000), std::chrono::milliseconds(120'000)};
     }
+
+    bool operator==(const time_options&) const = default;
 };
 
 // The share of the selected tests that one of several processes takes: the test
@@ -85,6 +89,8 @@ struct run_settings {
     bool shuffle = false;
     std::optional<std::uint64_t> shuffle_seed;
     std::optional<time_options> time;
+
+    bool operator==(const run_settings&) const = default;
 };
 
 }  // namespace runner::settings

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/utf8.hpp"
+
 namespace runner::terminal {
 
 namespace {
@@ -22,26 +24,9 @@ std::filesystem::path path_from(std::string_view text) {
 // The first character of `name` as UTF-8 text and its code point; a byte that
 // does not start a well-formed sequence counts as a character of its own.
 std::pair<std::string_view, std::uint32_t> first_character(std::string_view name) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 1;
-    std::uint32_t code = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    }
-    if (length > name.size()) return {name.substr(0, 1), lead};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return {name.substr(0, 1), lead};
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    return {name.substr(0, length), code};
+    const text::utf8_sequence first = text::decode_utf8(name, 0);
+    if (!first.code_point) return {name.substr(0, 1), static_cast<unsigned char>(name[0])};
+    return {name.substr(0, first.length), *first.code_point};
 }
 
 std::string lower_hex(std::uint32_t value) {

@@ -1,0 +1,31 @@
+// The names of the environment variables the runner reads, each through the
+// settings environment (settings/environment.hpp) of the one who reads it.
+#pragma once
+
+#include <string_view>
+
+namespace runner::settings {
+
+// The experimental-options gate: present (with any value), -X accepts its value.
+inline constexpr std::string_view experimental_switch = "RUNNER_EXPERIMENTAL";
+
+// Read while parsing the command line.
+inline constexpr std::string_view nocapture_variable = "RUNNER_NOCAPTURE";
+inline constexpr std::string_view shuffle_variable = "RUNNER_SHUFFLE";
+inline constexpr std::string_view shuffle_seed_variable = "RUNNER_SHUFFLE_SEED";
+inline constexpr std::string_view time_unit_variable = "RUNNER_TIME_UNIT";
+inline constexpr std::string_view time_integration_variable = "RUNNER_TIME_INTEGRATION";
+inline constexpr std::string_view time_doc_variable = "RUNNER_TIME_DOC";
+// Where a run also writes its JUnit document when --junit-file is not given.
+inline constexpr std::string_view junit_file_variable = "XML_OUTPUT_FILE";
+// One more filter, matched like those of the command line, when not empty.
+inline constexpr std::string_view test_only_variable = "TESTBRIDGE_TEST_ONLY";
+
+// Read when a run starts.
+inline constexpr std::string_view test_threads_variable = "RUNNER_TEST_THREADS";
+inline constexpr std::string_view min_stack_variable = "RUNNER_MIN_STACK";
+
+// Read when the first failure text is written.
+inline constexpr std::string_view backtrace_variable = "RUNNER_BACKTRACE";
+
+}  // namespace runner::settings
