@@ -61,6 +61,8 @@ struct time_options {
 struct shard {
     std::uint64_t index = 0;  // below total
     std::uint64_t total = 1;
+
+    bool operator==(const shard&) const = default;
 };
 
 struct run_settings {
