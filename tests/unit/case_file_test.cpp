@@ -1,0 +1,170 @@
+// Case files: what a well-formed file holds, and every kind of file error with
+// the file and line it names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "fixture/case_file.hpp"
+
+namespace {
+
+using golden::case_check;
+using golden::case_file_error;
+using golden::parse_case;
+
+const std::string shown = "tests/golden/rook/cases/c.case";
+
+TEST(CaseFile, HoldsRunsWithTheirInputAndTheChecksOfTheLastRun) {
+    const golden::case_definition c =
+        parse_case("c", shown,
+                   "# set up, then deliver a message\n"
+                   "\n"
+                   "$ rook setup recvr\n"
+                   "< hello  world\n"
+                   "<\n"
+                   "<second\n"
+                   "  $ rook   deliver \"recvr\" 'a b'c ''\r\n"
+                   "stderr-contains SENT:recvr \n"
+                   "file-exists .claude/hollowtree/rookery/recvr/inbox\n"
+                   "   # trailing comment");
+    EXPECT_EQ(c.name, "c");
+    EXPECT_EQ(c.path, shown);
+    ASSERT_EQ(c.runs.size(), 2u);
+    EXPECT_EQ(c.runs[0].line, 3u);
+    EXPECT_EQ(c.runs[0].args, (std::vector<std::string>{"setup", "recvr"}));
+    EXPECT_EQ(c.runs[0].input, "");
+    EXPECT_EQ(c.runs[1].line, 7u);
+    EXPECT_EQ(c.runs[1].args, (std::vector<std::string>{"deliver", "recvr", "a bc", ""}));
+    EXPECT_EQ(c.runs[1].input, "hello  world\n\nsecond\n");
+    ASSERT_EQ(c.checks.size(), 2u);
+    EXPECT_EQ(c.checks[0].what, case_check::kind::stderr_contains);
+    EXPECT_EQ(c.checks[0].line, 8u);
+    EXPECT_EQ(c.checks[0].text, "SENT:recvr ");
+    EXPECT_EQ(c.checks[1].what, case_check::kind::file_exists);
+    EXPECT_EQ(c.checks[1].line, 9u);
+    EXPECT_EQ(c.checks[1].text, ".claude/hollowtree/rookery/recvr/inbox");
+}
+
+TEST(CaseFile, RunLineWithoutArgumentsRunsTheToolWithNone) {
+    const golden::case_definition c = parse_case("c", shown, "$ rook\n");
+    ASSERT_EQ(c.runs.size(), 1u);
+    EXPECT_TRUE(c.runs[0].args.empty());
+}
+
+TEST(CaseFile, WordsAreSplitAtBlanksAndGroupedByQuotesWithoutExpansion) {
+    EXPECT_EQ(golden::split_words(" a\tb  'c d' \"e 'f'\" $HOME *  \\x"),
+              (std::vector<std::string>{"a", "b", "c d", "e 'f'", "$HOME", "*", "\\x"}));
+    EXPECT_THROW(golden::split_words("a 'b"), std::invalid_argument);
+}
+
+struct bad_case {
+    const char* label;
+    std::string name;
+    std::string text;
+    std::string message;
+};
+
+class BadCaseFile : public ::testing::TestWithParam<bad_case> {};
+
+TEST_P(BadCaseFile, IsAnErrorNamingTheFileAndLine) {
+    const bad_case& c = GetParam();
+    try {
+        parse_case(c.name, "cases/" + c.name + ".case", c.text);
+        ADD_FAILURE() << "no error";
+    } catch (const case_file_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadCaseFile,
+    ::testing::ValuesIn(std::vector<bad_case>{
+        {"NameWithUpperCase", "Setup", "$ rook setup x\n",
+         "cases/Setup.case:1: the case name 'Setup' is not made of lower-case letters, digits "
+         "and '_' only"},
+        {"NameWithDash", "set-up", "$ rook setup x\n",
+         "cases/set-up.case:1: the case name 'set-up' is not made of lower-case letters, digits "
+         "and '_' only"},
+        {"NoRunLine", "c", "# nothing\nstderr-contains x\n",
+         "cases/c.case:1: the case has no '$ rook' line"},
+        {"EmptyFile", "c", "", "cases/c.case:1: the case has no '$ rook' line"},
+        {"InputAfterTheLastRun", "c", "$ rook list\n< late\n< later\n",
+         "cases/c.case:2: standard input lines after the last '$ rook' line"},
+        {"UnknownDirective", "c", "$ rook list\nstdout-contains x\n",
+         "cases/c.case:2: unknown directive 'stdout-contains' (known: $ rook, <, "
+         "stderr-contains, file-exists, #)"},
+        {"RunOfAnotherProgram", "c", "\n$ ls -l\n",
+         "cases/c.case:2: a run line is '$ rook' and the tool's arguments"},
+        {"UnclosedQuote", "c", "$ rook setup 'x\n", "cases/c.case:1: the quote ' is not closed"},
+        {"ClimbingPath", "c", "$ rook list\nfile-exists a/../../etc\n",
+         "cases/c.case:2: file-exists takes no '..' in its path"},
+        {"AbsolutePath", "c", "$ rook list\nfile-exists /etc/passwd\n",
+         "cases/c.case:2: file-exists takes a path relative to the sandbox home"},
+        {"EmptyMarker", "c", "$ rook list\nstderr-contains\n",
+         "cases/c.case:2: stderr-contains needs the text to find"},
+        {"CheckBeforeALaterRun", "c", "$ rook setup x\nstderr-contains READY\n$ rook list\n",
+         "cases/c.case:2: a check must come after the last '$ rook' line"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+class CaseDirectory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cases_XXXXXX").native();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void write(const std::string& file, const std::string& text) {
+        std::ofstream(dir_ / file, std::ios::binary) << text;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(CaseDirectory, LoadsTheCaseFilesInNameOrderAndNothingElse) {
+    write("zeta.case", "$ rook list\n");
+    write("alpha_2.case", "$ rook help\n");
+    write("alpha.case", "$ rook setup x\n");
+    write("alpha.exitcode", "0\n");
+    write("alpha.stdout", "");
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    for (const auto& c : golden::load_cases(dir_, "shown")) {
+        names.push_back(c.name);
+        paths.push_back(c.path);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "alpha_2", "zeta"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"shown/alpha.case", "shown/alpha_2.case",
+                                               "shown/zeta.case"}));
+}
+
+TEST_F(CaseDirectory, MissingDirectoryHoldsNoCases) {
+    EXPECT_TRUE(golden::load_cases(dir_ / "none", "shown").empty());
+}
+
+TEST_F(CaseDirectory, BadFileAmongGoodOnesIsAnError) {
+    const auto load_error = [&]() -> std::string {
+        try {
+            golden::load_cases(dir_, "shown");
+        } catch (const case_file_error& e) {
+            return e.what();
+        }
+        return "no error";
+    };
+    write("good.case", "$ rook list\n");
+    write("Bad.case", "$ rook list\n");
+    std::filesystem::create_directory(dir_ / "dir.case");
+    // "Bad" sorts before "dir" and "good".
+    EXPECT_EQ(load_error(),
+              "shown/Bad.case:1: the case name 'Bad' is not made of lower-case letters, digits "
+              "and '_' only");
+    std::filesystem::remove(dir_ / "Bad.case");
+    EXPECT_EQ(load_error(), "shown/dir.case:1: not a regular file");
+}
+
+}  // namespace
