@@ -1,93 +1,86 @@
 // The golden suite: the nine scenarios that check the rook tool against its
-// recorded results, and their registry. What they stand on is in fixture/.
+// recorded results, and the registry of them and of the cases read from files.
+// What they stand on is in fixture/.
 #include "golden_rook.hpp"
 
+#include <memory>
 #include <system_error>
+
+#include "fixture/case_scenario.hpp"
 
 namespace golden {
 
 // ---- Scenarios -------------------------------------------------------------------
 //
 // Each scenario makes its own sandbox home, runs the tool, and checks in a fixed
-// order; the first failed check ends it. The registry below records where each
-// scenario's name stands: the line after its *_line constant, column 6.
+// order; the first failed check ends it. In update mode it may run twice (see
+// run_scenario). The registry below records where each scenario's name stands:
+// the line after its *_line constant, column 6.
 
 namespace {
 
 constexpr unsigned golden_list_empty_line = __LINE__ + 1;
-void golden_list_empty() {
+void golden_list_empty(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result = run_rook(home.path(), {"list"});
-    runner::assert_eq(result.exit_code(), golden_exit_code("list_empty"),
-                      "exit code mismatch for list_empty");
-    runner::assert_eq(result.out, golden_stdout("list_empty"));
-    assert_contains(decoded(result.err), "No rooks.",
-                    "list_empty stderr should contain 'No rooks.', got: ");
+    const tool_run run = rook_run(home.path(), {"list"});
+    check.exit_code(run, "list_empty", "exit code mismatch for list_empty");
+    check.standard_output(run, "list_empty");
+    check.stderr_contains(run, "No rooks.", "list_empty stderr should contain 'No rooks.', got: ");
 }
 
 constexpr unsigned golden_unknown_cmd_line = __LINE__ + 1;
-void golden_unknown_cmd() {
+void golden_unknown_cmd(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result = run_rook(home.path(), {"foobar"});
-    runner::assert_eq(result.exit_code(), golden_exit_code("unknown_cmd"),
-                      "exit code mismatch for unknown_cmd");
-    const std::string err = decoded(result.err);
-    assert_contains(err, "foobar", "unknown_cmd stderr should mention 'foobar', got: ");
-    assert_contains(err, "Usage:", "unknown_cmd stderr should contain 'Usage:', got: ");
+    const tool_run run = rook_run(home.path(), {"foobar"});
+    check.exit_code(run, "unknown_cmd", "exit code mismatch for unknown_cmd");
+    check.stderr_contains(run, "foobar", "unknown_cmd stderr should mention 'foobar', got: ");
+    check.stderr_contains(run, "Usage:", "unknown_cmd stderr should contain 'Usage:', got: ");
 }
 
 constexpr unsigned golden_stop_nonexistent_line = __LINE__ + 1;
-void golden_stop_nonexistent() {
+void golden_stop_nonexistent(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result = run_rook(home.path(), {"stop", "nosuchid"});
-    runner::assert_eq(result.exit_code(), golden_exit_code("stop_nonexistent"),
-                      "exit code mismatch for stop_nonexistent");
-    assert_contains(decoded(result.err), "STOPPED:nosuchid",
-                    "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: ");
+    const tool_run run = rook_run(home.path(), {"stop", "nosuchid"});
+    check.exit_code(run, "stop_nonexistent", "exit code mismatch for stop_nonexistent");
+    check.stderr_contains(run, "STOPPED:nosuchid",
+                          "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: ");
 }
 
 constexpr unsigned golden_cleanup_session_empty_line = __LINE__ + 1;
-void golden_cleanup_session_empty() {
+void golden_cleanup_session_empty(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result = run_rook(home.path(), {"cleanup-session"});
-    runner::assert_eq(result.exit_code(), golden_exit_code("cleanup_session_empty"),
-                      "exit code mismatch for cleanup_session_empty");
+    const tool_run run = rook_run(home.path(), {"cleanup-session"});
+    check.exit_code(run, "cleanup_session_empty", "exit code mismatch for cleanup_session_empty");
 }
 
 constexpr unsigned golden_session_resume_empty_line = __LINE__ + 1;
-void golden_session_resume_empty() {
+void golden_session_resume_empty(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result = run_rook(home.path(), {"session-resume"});
-    runner::assert_eq(result.exit_code(), golden_exit_code("session_resume_empty"),
-                      "exit code mismatch for session_resume_empty");
+    const tool_run run = rook_run(home.path(), {"session-resume"});
+    check.exit_code(run, "session_resume_empty", "exit code mismatch for session_resume_empty");
 }
 
 constexpr unsigned golden_setup_line = __LINE__ + 1;
-void golden_setup() {
+void golden_setup(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result = run_rook(home.path(), {"setup", "testid"});
-    runner::assert_eq(result.exit_code(), golden_exit_code("setup"),
-                      "exit code mismatch for setup");
-    assert_contains(decoded(result.err), "READY:testid",
-                    "setup stderr should contain 'READY:testid', got: ");
+    const tool_run run = rook_run(home.path(), {"setup", "testid"});
+    check.exit_code(run, "setup", "exit code mismatch for setup");
+    check.stderr_contains(run, "READY:testid", "setup stderr should contain 'READY:testid', got: ");
     std::error_code unreadable;  // an entry whose metadata cannot be read does not exist
-    runner::assert_that(
-        fs::exists(home.path() / ".claude/hollowtree/rookery/testid/ready", unreadable),
-        R"(home.path().join(".claude/hollowtree/rookery/testid/ready").exists())");
+    check.that(run, fs::exists(home.path() / ".claude/hollowtree/rookery/testid/ready", unreadable),
+               R"(home.path().join(".claude/hollowtree/rookery/testid/ready").exists())");
 }
 
 constexpr unsigned golden_deliver_line = __LINE__ + 1;
-void golden_deliver() {
+void golden_deliver(scenario_checks& check) {
     const sandbox home = sandbox_home();
     // The set-up run only prepares the receiver; its result is not judged.
     run_step(rook_command(home.path()).arg("setup").arg("recvr"), "setup recvr failed");
-    const run_result result =
-        run_step(shell_pipeline(home.path(), "echo 'hello world' | ", " deliver recvr senderid"),
-                 "deliver failed");
-    runner::assert_eq(result.exit_code(), golden_exit_code("deliver"),
-                      "exit code mismatch for deliver");
-    assert_contains(decoded(result.err), "SENT:recvr",
-                    "deliver stderr should contain 'SENT:recvr', got: ");
+    const tool_run run =
+        run_checked(shell_pipeline(home.path(), "echo 'hello world' | ", " deliver recvr senderid"),
+                    "deliver failed");
+    check.exit_code(run, "deliver", "exit code mismatch for deliver");
+    check.stderr_contains(run, "SENT:recvr", "deliver stderr should contain 'SENT:recvr', got: ");
     try {
         rook_command(home.path()).arg("stop").arg("recvr").run();
     } catch (const std::system_error&) {
@@ -96,23 +89,21 @@ void golden_deliver() {
 }
 
 constexpr unsigned golden_deliver_no_target_line = __LINE__ + 1;
-void golden_deliver_no_target() {
+void golden_deliver_no_target(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result =
-        run_step(shell_pipeline(home.path(), "echo 'msg' | ", " deliver nosuchid fromid"),
-                 "deliver_no_target failed");
-    runner::assert_eq(result.exit_code(), golden_exit_code("deliver_no_target"),
-                      "exit code mismatch for deliver_no_target");
-    assert_contains(decoded(result.err), "NO_PERCH:nosuchid",
-                    "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: ");
+    const tool_run run =
+        run_checked(shell_pipeline(home.path(), "echo 'msg' | ", " deliver nosuchid fromid"),
+                    "deliver_no_target failed");
+    check.exit_code(run, "deliver_no_target", "exit code mismatch for deliver_no_target");
+    check.stderr_contains(run, "NO_PERCH:nosuchid",
+                          "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: ");
 }
 
 constexpr unsigned golden_stop_all_line = __LINE__ + 1;
-void golden_stop_all() {
+void golden_stop_all(scenario_checks& check) {
     const sandbox home = sandbox_home();
-    const run_result result = run_rook(home.path(), {"stop", "--all"});
-    runner::assert_eq(result.exit_code(), golden_exit_code("stop_all"),
-                      "exit code mismatch for stop_all");
+    const tool_run run = rook_run(home.path(), {"stop", "--all"});
+    check.exit_code(run, "stop_all", "exit code mismatch for stop_all");
 }
 
 }  // namespace
@@ -122,9 +113,14 @@ void golden_stop_all() {
 
 namespace {
 
-runner::test_entry scenario(std::string name, unsigned line, void (*function)()) {
+using golden::scenario_checks;
+using golden::update_mode;
+
+runner::test_entry scenario(std::string name, unsigned line, void (*function)(scenario_checks&),
+                            update_mode mode) {
     runner::test_description desc;
-    // Every scenario is defined as "void <name>() {", so its name starts in column 6.
+    // Every scenario is defined as "void <name>(scenario_checks& check) {", so its
+    // name starts in column 6.
     constexpr unsigned name_column = 6;
     desc.end_col = name_column + static_cast<unsigned>(name.size());
     desc.name = std::move(name);
@@ -133,25 +129,43 @@ runner::test_entry scenario(std::string name, unsigned line, void (*function)())
     desc.start_col = name_column;
     desc.end_line = line;
     desc.kind = runner::test_kind::integration;
-    return {std::move(desc), runner::wrap(function)};
+    return {std::move(desc), [function, mode]() -> runner::test_result {
+                golden::run_scenario(mode, function);
+                return runner::status_result(0);
+            }};
 }
 
 }  // namespace
 
-runner::test_registry golden_registry() {
+runner::test_registry golden_registry(update_mode mode) {
     using namespace golden;
-    return {
+    runner::test_registry registry{
         scenario("golden_cleanup_session_empty", golden_cleanup_session_empty_line,
-                 golden_cleanup_session_empty),
-        scenario("golden_deliver", golden_deliver_line, golden_deliver),
+                 golden_cleanup_session_empty, mode),
+        scenario("golden_deliver", golden_deliver_line, golden_deliver, mode),
         scenario("golden_deliver_no_target", golden_deliver_no_target_line,
-                 golden_deliver_no_target),
-        scenario("golden_list_empty", golden_list_empty_line, golden_list_empty),
+                 golden_deliver_no_target, mode),
+        scenario("golden_list_empty", golden_list_empty_line, golden_list_empty, mode),
         scenario("golden_session_resume_empty", golden_session_resume_empty_line,
-                 golden_session_resume_empty),
-        scenario("golden_setup", golden_setup_line, golden_setup),
-        scenario("golden_stop_all", golden_stop_all_line, golden_stop_all),
-        scenario("golden_stop_nonexistent", golden_stop_nonexistent_line, golden_stop_nonexistent),
-        scenario("golden_unknown_cmd", golden_unknown_cmd_line, golden_unknown_cmd),
+                 golden_session_resume_empty, mode),
+        scenario("golden_setup", golden_setup_line, golden_setup, mode),
+        scenario("golden_stop_all", golden_stop_all_line, golden_stop_all, mode),
+        scenario("golden_stop_nonexistent", golden_stop_nonexistent_line, golden_stop_nonexistent,
+                 mode),
+        scenario("golden_unknown_cmd", golden_unknown_cmd_line, golden_unknown_cmd, mode),
     };
+    const std::size_t nine = registry.size();
+    for (case_definition& definition :
+         load_cases(golden_dir() / "cases", shown_golden_path("cases"))) {
+        const std::string name = "golden_" + definition.name;
+        for (std::size_t i = 0; i < nine; ++i) {
+            if (registry[i].desc.name == name) {
+                throw case_file_error(definition.path + ":1: the case is named " + name +
+                                      ", as a scenario of the suite is");
+            }
+        }
+        registry.push_back(
+            case_entry(std::make_shared<const case_definition>(std::move(definition)), mode));
+    }
+    return registry;
 }

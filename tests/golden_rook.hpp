@@ -2,13 +2,20 @@
 // registry that the suite program hands to the runner.
 #pragma once
 
+#include "fixture/case_file.hpp"
 #include "fixture/checks.hpp"
+#include "fixture/diff.hpp"
 #include "fixture/golden_files.hpp"
 #include "fixture/process.hpp"
 #include "fixture/project_root.hpp"
+#include "fixture/scenario_checks.hpp"
 #include "fixture/sandbox.hpp"
 #include "fixture/tool_command.hpp"
+#include "fixture/update_mode.hpp"
 #include "runner/test.hpp"
 
-// The nine scenarios, in ascending name order.
-runner::test_registry golden_registry();
+// The nine scenarios in ascending name order, then the cases of the golden
+// directory's cases/ folder in name order, checking or (in update mode)
+// re-recording their golden files. Throws golden::case_file_error for a case
+// file that is not valid or has the name of one of the nine.
+runner::test_registry golden_registry(golden::update_mode mode = golden::update_mode::off);

@@ -77,7 +77,10 @@ TEST(ParallelRunsFault, TenFullRunsAtOnceAllPassAndLeaveNoSandboxHome) {
         const std::string out(results[i].out.begin(), results[i].out.end());
         EXPECT_EQ(results[i].exit_code(), 0)
             << out << std::string(results[i].err.begin(), results[i].err.end());
-        EXPECT_NE(out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << out;
+        EXPECT_NE(out.find("test result: ok. " + std::to_string(golden_registry().size()) +
+                           " passed; 0 failed;"),
+                  std::string::npos)
+            << out;
     }
     std::string left;
     for (const auto& entry : fs::directory_iterator(tmpdir.path())) {

@@ -34,12 +34,12 @@ void expect_every_scenario_failed_at_its_sandbox_home(const e2e::suite_run& run,
                                                       const fs::path& dir,
                                                       const std::string& description) {
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_NE(run.out.find("test result: FAILED. 0 passed; 9 failed;"), std::string::npos)
-        << run.out << run.err;
+    const auto names = e2e::scenario_names();
+    EXPECT_NE(run.out.find(e2e::summary(0, names.size())), std::string::npos) << run.out << run.err;
     const std::regex message(std::string(golden::generic_step_text) + ": " +
                              e2e::regex_escape(description) + " at " +
                              e2e::regex_escape(dir.native()) + R"(/\.tmp[A-Za-z0-9]{6})");
-    for (const auto& name : e2e::scenario_names) {
+    for (const auto& name : names) {
         EXPECT_TRUE(e2e::reported(run, name, "FAILED")) << name;
         const auto failure = e2e::find_failure(run.out, name);
         ASSERT_TRUE(failure.has_value()) << name << " in:\n" << run.out;
@@ -274,7 +274,7 @@ std::vector<std::string> run_leaving_links_out_of_the_home(const suite_user& use
                        "GOLDEN_E2E_LOCKS=" + lock_notes.native()}));
     const std::string out(r.out.begin(), r.out.end());
     EXPECT_EQ(r.exit_code(), 0) << out << std::string(r.err.begin(), r.err.end());
-    EXPECT_NE(out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << out;
+    EXPECT_NE(out.find(e2e::summary(e2e::scenario_names().size(), 0)), std::string::npos) << out;
     std::string left;
     for (const auto& entry : fs::directory_iterator(env.tmp())) {
         left += " " + entry.path().filename().native();
@@ -291,7 +291,8 @@ std::vector<std::string> run_leaving_links_out_of_the_home(const suite_user& use
 
 TEST(SandboxRemovalFault, LinksToDirectoriesOutsideTheHomeLeaveTheirTargetsIntact) {
     const auto notes = run_leaving_links_out_of_the_home(suite_user{});
-    EXPECT_EQ(notes.size(), 9u) << "one read-only directory per sandbox home";
+    EXPECT_EQ(notes.size(), e2e::scenario_names().size())
+        << "one read-only directory per sandbox home";
 }
 
 // A user whom the read-only directory stops cannot remove the home in one pass:
@@ -300,7 +301,7 @@ TEST(SandboxRemovalFault, ALinkInAReadOnlyDirectoryGoesInTheSecondPassLeavingIts
     const auto found = user_for_read_only_directories();
     if (const auto* reason = std::get_if<std::string>(&found)) GTEST_SKIP() << *reason;
     const auto notes = run_leaving_links_out_of_the_home(std::get<suite_user>(found));
-    EXPECT_EQ(notes, std::vector<std::string>(9, "held"))
+    EXPECT_EQ(notes, std::vector<std::string>(e2e::scenario_names().size(), "held"))
         << "the read-only directory did not stop the suite's user from removing its entries";
 }
 
@@ -397,7 +398,8 @@ TEST(ToolProcessFault, ABackgroundProcessThatHoldsNoPipeDoesNotHoldUpTheScenario
     }
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(e2e::summary(e2e::scenario_names().size(), 0)), std::string::npos)
+        << run.out;
     EXPECT_LT(elapsed, std::chrono::seconds(lifetime_seconds / 2))
         << "the run waited for the background processes";
     // Nine direct runs and the two piped deliveries.

@@ -272,13 +272,13 @@ TEST_P(ScenarioCheck, FailsOnlyItsScenarioWithTheExactMessage) {
     const e2e::suite_env env;
     const e2e::suite_run run = env.run();
     EXPECT_EQ(run.exit_code, 101);
-    for (const auto& name : e2e::scenario_names) {
+    const auto names = e2e::scenario_names();
+    for (const auto& name : names) {
         EXPECT_TRUE(e2e::reported(run, name, name == c.scenario ? "FAILED" : "ok"))
             << name << " in:\n"
             << run.out;
     }
-    EXPECT_NE(run.out.find("test result: FAILED. 8 passed; 1 failed;"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find(e2e::summary(names.size() - 1, 1)), std::string::npos) << run.out;
     EXPECT_TRUE(e2e::failed_with(run, c.scenario, c.message));
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,9 +173,10 @@ struct failure_text {
     std::string rest;
 };
 
-inline std::optional<failure_text> find_failure(const std::string& out, const std::string& name) {
+inline std::optional<failure_text> find_failure(const std::string& out, const std::string& name,
+                                                const std::string& file = "tests/golden_rook.cpp") {
     const std::regex head("---- " + name + " stdout ----\n\nthread '" + name +
-                          R"(' \(\d+\) panicked at tests/golden_rook\.cpp:(\d+):(\d+):\n)");
+                          R"(' \(\d+\) panicked at )" + regex_escape(file) + R"(:(\d+):(\d+):\n)");
     std::smatch m;
     if (!std::regex_search(out, m, head)) return std::nullopt;
     return failure_text{static_cast<unsigned>(std::stoul(m[1])),
@@ -182,7 +184,8 @@ inline std::optional<failure_text> find_failure(const std::string& out, const st
 }
 
 // The scenario failed with exactly `message`: the failure block of `name` holds
-// the message, then the end of the failure text.
+// the message, then the end of the failure text or the context that failed
+// checks of a tool run add after their own text.
 inline ::testing::AssertionResult failed_with(const suite_run& run, const std::string& name,
                                               const std::string& message) {
     const auto failure = find_failure(run.out, name);
@@ -194,7 +197,8 @@ inline ::testing::AssertionResult failed_with(const suite_run& run, const std::s
     const bool message_then_end =
         rest.compare(0, message.size() + 1, message + "\n") == 0 &&
         (rest.size() == message.size() + 1 || rest[message.size() + 1] == '\n' ||
-         rest.compare(message.size() + 1, 5, "note:") == 0);
+         rest.compare(message.size() + 1, 5, "note:") == 0 ||
+         rest.compare(message.size() + 1, 9, "command: ") == 0);
     if (!message_then_end) {
         return ::testing::AssertionFailure() << "expected message:\n"
                                              << message << "\nfailure block:\n"
@@ -208,16 +212,26 @@ inline bool reported(const suite_run& run, const std::string& name, const std::s
     return run.out.find("test " + name + " ... " + outcome + "\n") != std::string::npos;
 }
 
-inline const std::vector<std::string> scenario_names = {
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-};
+// The scenarios that a suite program registers, in registry order, as its
+// --list shows them; for the scratch suite, those of the scratch root as it is
+// laid out now.
+inline std::vector<std::string> scenario_names(const std::string& suite = GOLDEN_ROOK_E2E_SUITE) {
+    golden::tool_command command("env");
+    command.arg("-u").arg("ROOK_BINARY").arg(suite).arg("--list");
+    const golden::run_result r = command.run();
+    EXPECT_EQ(r.exit_code(), 0) << std::string(r.err.begin(), r.err.end());
+    std::vector<std::string> names;
+    std::istringstream in(std::string(r.out.begin(), r.out.end()));
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with(": test")) names.push_back(line.substr(0, line.size() - 6));
+    }
+    return names;
+}
+
+// The summary line's start for a run with these counts.
+inline std::string summary(std::size_t passed, std::size_t failed) {
+    return std::string("test result: ") + (failed == 0 ? "ok" : "FAILED") + ". " +
+           std::to_string(passed) + " passed; " + std::to_string(failed) + " failed;";
+}
 
 }  // namespace e2e

@@ -18,15 +18,16 @@ namespace fs = std::filesystem;
 // Fields of a logged call (see e2e::write_tool).
 enum field { program, arguments, home, rook, live, extra, settings };
 
-TEST(SuiteRun, AConformingToolPassesAllNineAndTheSuiteExitsZero) {
+TEST(SuiteRun, AConformingToolPassesEveryScenarioAndTheSuiteExitsZero) {
     e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
     const e2e::suite_env env;
     const e2e::suite_run run = env.run();
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    for (const auto& name : e2e::scenario_names) {
+    const auto names = e2e::scenario_names();
+    for (const auto& name : names) {
         EXPECT_TRUE(e2e::reported(run, name, "ok")) << name << " in:\n" << run.out;
     }
-    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(e2e::summary(names.size(), 0)), std::string::npos) << run.out;
 }
 
 TEST(SuiteRun, ATinyRequestedStackStillRunsAllNine) {
@@ -78,7 +79,8 @@ TEST(SuiteRun, OddButConformingToolBehaviourPasses) {
     const e2e::suite_env env;
     const e2e::suite_run run = env.run();
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(e2e::summary(e2e::scenario_names().size(), 0)), std::string::npos)
+        << run.out;
 }
 
 TEST(SuiteRun, AMissingToolFailsEveryScenarioWithItsOwnText) {
@@ -87,7 +89,7 @@ TEST(SuiteRun, AMissingToolFailsEveryScenarioWithItsOwnText) {
     const e2e::suite_env env;
     const e2e::suite_run run = env.run();
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_NE(run.out.find("test result: FAILED. 0 passed; 9 failed;"), std::string::npos)
+    EXPECT_NE(run.out.find(e2e::summary(0, e2e::scenario_names().size())), std::string::npos)
         << run.out;
     const std::string not_found = ": No such file or directory (os error 2, not found)";
     const std::pair<std::string, std::string> expected[] = {
@@ -136,7 +138,8 @@ TEST(SuiteRun, EveryToolRunGetsTheSandboxEnvironmentOfItsOwnScenario) {
                                                     "deliver recvr senderid", "foobar", "list",
                                                     "session-resume", "setup recvr", "setup testid",
                                                     "stop --all", "stop nosuchid", "stop recvr"}));
-    EXPECT_EQ(homes.size(), 9u) << "every scenario has a sandbox home of its own";
+    EXPECT_EQ(homes.size(), e2e::scenario_names().size())
+        << "every scenario has a sandbox home of its own";
 
     // golden_deliver's three runs share one home, in the order set up, deliver, stop.
     std::vector<std::string> deliver_runs;
@@ -194,9 +197,8 @@ TEST(SuiteRun, AFailurePointsAtTheCheckThatFailed) {
     for (unsigned n = 0; n < failure->line; ++n) std::getline(source, line);
     // One compiler points at the start of the call, another at its parenthesis.
     const std::string at = line.substr(failure->column - 1);
-    EXPECT_TRUE(at.rfind("runner::assert_eq(result.exit_code(), golden_exit_code(\"setup\")", 0) ==
-                    0 ||
-                at.rfind("(result.exit_code(), golden_exit_code(\"setup\")", 0) == 0)
+    EXPECT_TRUE(at.rfind("check.exit_code(run, \"setup\"", 0) == 0 ||
+                at.rfind("exit_code(run, \"setup\"", 0) == 0 || at.rfind("(run, \"setup\"", 0) == 0)
         << "line " << failure->line << ", column " << failure->column << ": " << line;
 }
 

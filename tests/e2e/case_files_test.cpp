@@ -1,0 +1,196 @@
+// Cases as data: a .case file in the golden directory becomes a scenario of
+// the built suite, without a rebuild, and a bad one stops the suite at once.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scratch_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tool = e2e::scratch_tool.native();
+const fs::path cases = e2e::scratch_golden / "cases";
+
+// The conforming tool, with a list that prints the set-up ids and commands
+// that show what a run got.
+e2e::tool_bodies case_tool() {
+    e2e::tool_bodies bodies = e2e::conforming_tool();
+    bodies["list"] = "ls \"$HOME/.claude/hollowtree/rookery\"; echo 'No rooks.' >&2";
+    bodies["echo-input"] = "cat";
+    bodies["args"] = "printf '[%s]' \"$@\"";
+    return bodies;
+}
+
+// Lays out the scratch root with the case tool and these files under cases/.
+void install_cases(const std::map<std::string, std::string>& files) {
+    e2e::install(case_tool(), e2e::conforming_golden());
+    for (const auto& [name, text] : files) e2e::write_file(cases / name, text);
+}
+
+TEST(CaseFile, RunsWithoutARebuildAfterTheNineAndTakesPartLikeThem) {
+    install_cases({});
+    const std::vector<std::string> nine = e2e::scenario_names();
+    install_cases({
+        {"after_setup.case",
+         "# list after setup\n\n$ rook setup alpha\n$ rook list\nstderr-contains No rooks.\n"
+         "file-exists .claude/hollowtree/rookery/alpha/ready\n"},
+        {"after_setup.exitcode", "0\n"},
+        {"after_setup.stdout", "alpha\n"},
+        {"a_quoted.case", "$ rook args 'a b' \"c'd\" '' $HOME *\n"},
+        {"a_quoted.exitcode", "0\n"},
+        {"a_quoted.stdout", "[args][a b][c'd][][$HOME][*]"},
+        {"input.case", "< hello  world\n<\n< 'quoted'\n$ rook echo-input\n"},
+        {"input.exitcode", "0\n"},
+        {"input.stdout", "hello  world\n\n'quoted'\n"},
+    });
+    std::vector<std::string> expected = nine;
+    for (const char* name : {"golden_a_quoted", "golden_after_setup", "golden_input"}) {
+        expected.push_back(name);
+    }
+    EXPECT_EQ(e2e::scenario_names(), expected);
+
+    const e2e::suite_env env;
+    const e2e::suite_run all = env.run();
+    EXPECT_EQ(all.exit_code, 0) << all.out;
+    EXPECT_NE(all.out.find(e2e::summary(expected.size(), 0)), std::string::npos) << all.out;
+
+    const e2e::suite_run filtered = env.run({}, {"golden_after", "golden_inp"});
+    EXPECT_EQ(filtered.exit_code, 0) << filtered.out;
+    EXPECT_NE(filtered.out.find("\nrunning 2 tests\n"), std::string::npos) << filtered.out;
+    EXPECT_TRUE(e2e::reported(filtered, "golden_after_setup", "ok")) << filtered.out;
+    EXPECT_TRUE(e2e::reported(filtered, "golden_input", "ok")) << filtered.out;
+
+    for (const auto& form : std::vector<std::vector<std::string>>{
+             {"--shuffle-seed", "7"}, {"--format", "json"}, {"--format", "junit"}}) {
+        std::vector<std::string> args{"-X", "experimental"};
+        args.insert(args.end(), form.begin(), form.end());
+        const e2e::suite_run run = env.run({"RUNNER_EXPERIMENTAL=1"}, args);
+        EXPECT_EQ(run.exit_code, 0) << form[0] << run.out;
+        EXPECT_NE(run.out.find("golden_input"), std::string::npos) << form[0] << run.out;
+    }
+}
+
+struct failing_case {
+    const char* label;
+    std::string text;
+    std::string stdout_golden;
+    unsigned line;
+    std::string message;
+};
+
+std::vector<failing_case> failing_cases() {
+    const std::string ready = "stderr:\n  READY:alpha";
+    return {
+        {"AnEarlierRunThatFails", "$ rook setup alpha\n$ rook stop\n$ rook list\n", "alpha\n", 2,
+         "the run on line 2 exited with 2, not 0\ncommand: " + tool +
+             " stop\nstderr:\n  rook: unknown command 'stop'\n  Usage: rook <command>"},
+        {"ExitCodeOfTheLastRun", "# setup fails\n$ rook foobar\n", "", 2,
+         "assertion `left == right` failed: exit code mismatch for c\n  left: 2\n right: 0\n"
+         "command: " +
+             tool + " foobar\nstderr:\n  rook: unknown command 'foobar'\n  Usage: rook <command>"},
+        {"StandardOutputOfTheLastRun", "$ rook setup alpha\n\n$ rook list\n", "beta\n", 3,
+         "assertion `left == right` failed\n  left: [97, 108, 112, 104, 97, 10]\n right: [98, 101, "
+         "116, 97, 10]\ncommand: " +
+             tool +
+             " list\nstderr:\n  No rooks.\n--- golden tests/golden/rook/cases/c.stdout\n+++ "
+             "actual\n@@ -1 +1 @@\n-beta\n+alpha"},
+        {"StandardErrorMarker",
+         "$ rook setup alpha\nstderr-contains READY:alpha\nstderr-contains READY:beta\n", "", 3,
+         "c stderr should contain 'READY:beta', got: READY:alpha\n\ncommand: " + tool +
+             " setup alpha\n" + ready},
+        {"FileThatMustExist", "$ rook setup alpha\nfile-exists .claude/hollowtree/rookery/beta\n",
+         "", 2,
+         "assertion failed: file-exists .claude/hollowtree/rookery/beta\ncommand: " + tool +
+             " setup alpha\n" + ready},
+    };
+}
+
+void PrintTo(const failing_case& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FailingCase : public ::testing::TestWithParam<failing_case> {};
+
+TEST_P(FailingCase, PointsAtTheDirectiveThatFailed) {
+    const failing_case& c = GetParam();
+    // The stop in the first case has no id: the tool's usage error.
+    e2e::tool_bodies bodies = case_tool();
+    bodies["stop"] =
+        "[ -n \"$2\" ] || { echo \"rook: unknown command '$1'\" >&2; echo 'Usage: "
+        "rook <command>' >&2; exit 2; }\n" +
+        bodies["stop"];
+    e2e::install(bodies, e2e::conforming_golden());
+    e2e::write_file(cases / "c.case", c.text);
+    e2e::write_file(cases / "c.exitcode", "0\n");
+    e2e::write_file(cases / "c.stdout", c.stdout_golden);
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_c"});
+    EXPECT_EQ(run.exit_code, 101);
+    const auto failure = e2e::find_failure(run.out, "golden_c", "tests/golden/rook/cases/c.case");
+    ASSERT_TRUE(failure.has_value()) << run.out;
+    EXPECT_EQ(failure->line, c.line);
+    EXPECT_EQ(failure->column, 1u);
+    EXPECT_EQ(failure->rest.substr(0, c.message.size() + 1), c.message + "\n") << failure->rest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Directives, FailingCase, ::testing::ValuesIn(failing_cases()),
+                         [](const auto& info) { return info.param.label; });
+
+struct bad_file {
+    const char* label;
+    std::string file;
+    std::string text;
+    std::string error;
+};
+
+class BadCaseFile : public ::testing::TestWithParam<bad_file> {};
+
+TEST_P(BadCaseFile, StopsTheSuiteBeforeAnythingRunsNamingFileAndLine) {
+    const bad_file& c = GetParam();
+    install_cases({{"good.case", "$ rook list\n"}, {c.file, c.text}});
+    const e2e::suite_env env;
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--list"}}) {
+        const e2e::suite_run run = env.run({}, args);
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error: tests/golden/rook/cases/" + c.error + "\n");
+    }
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadCaseFile,
+    ::testing::ValuesIn(std::vector<bad_file>{
+        {"NameNotValid", "Setup-2.case", "$ rook setup x\n",
+         "Setup-2.case:1: the case name 'Setup-2' is not made of lower-case letters, digits and "
+         "'_' only"},
+        {"NameOfOneOfTheNine", "setup.case", "$ rook setup x\n",
+         "setup.case:1: the case is named golden_setup, as a scenario of the suite is"},
+        {"UnknownDirective", "x.case", "$ rook list\n# fine\nstdout-contains x\n",
+         "x.case:3: unknown directive 'stdout-contains' (known: $ rook, <, stderr-contains, "
+         "file-exists, #)"},
+        {"NoRun", "x.case", "# nothing to run\n", "x.case:1: the case has no '$ rook' line"},
+        {"InputAfterTheLastRun", "x.case", "$ rook list\n< late\n",
+         "x.case:2: standard input lines after the last '$ rook' line"},
+        {"ClimbingPath", "x.case", "$ rook list\nfile-exists ../x\n",
+         "x.case:2: file-exists takes no '..' in its path"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+TEST(CaseFile, UpdateModeRecordsTheGoldenFilesOfANewCase) {
+    install_cases({{"new_case.case", "$ rook setup beta\n$ rook list\n"}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_new_case"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(update.err,
+              "updated tests/golden/rook/cases/new_case.exitcode: (missing) -> 0\n"
+              "updated tests/golden/rook/cases/new_case.stdout: (missing) -> 5 bytes\n");
+    const e2e::suite_run check = env.run({}, {"golden_new_case"});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// What a failed check of a tool run shows after its own text: the command as
+// run, the tool's standard error, and for standard output a unified diff
+// against the golden file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scratch_root.hpp"
+
+namespace {
+
+const std::string tool = e2e::scratch_tool.native();
+const std::string make_ready =
+    "mkdir -p \"$HOME/.claude/hollowtree/rookery/$2\"; : > "
+    "\"$HOME/.claude/hollowtree/rookery/$2/ready\"\n";
+
+struct context_case {
+    const char* label;
+    e2e::tool_bodies changed_tool;
+    std::map<std::string, std::string> changed_golden;
+    std::string scenario;
+    std::string text;  // the whole message: the check's own text and what follows it
+};
+
+std::vector<context_case> context_cases() {
+    return {
+        {"ExitCodeShowsCommandAndStandardError",
+         {{"setup", make_ready + "echo \"READY:$2\" >&2; printf 'disk full\\r\\n' >&2; exit 1"}},
+         {},
+         "golden_setup",
+         "assertion `left == right` failed: exit code mismatch for setup\n  left: 1\n right: 0\n"
+         "command: " +
+             tool +
+             " setup testid\n"
+             "stderr:\n"
+             "  READY:testid\n"
+             "  disk full\\r"},
+        {"StandardOutputShowsADiffAgainstTheGoldenFile",
+         {{"list", "printf 'alpha\\nbeta\\r\\ngamma'; echo 'No rooks.' >&2"}},
+         {{"list_empty.stdout", "alpha\nbeta\ngamma\n"}},
+         "golden_list_empty",
+         "assertion `left == right` failed\n"
+         "  left: [97, 108, 112, 104, 97, 10, 98, 101, 116, 97, 13, 10, 103, 97, 109, 109, 97]\n"
+         " right: [97, 108, 112, 104, 97, 10, 98, 101, 116, 97, 10, 103, 97, 109, 109, 97, 10]\n"
+         "command: " +
+             tool +
+             " list\n"
+             "stderr:\n"
+             "  No rooks.\n"
+             "--- golden tests/golden/rook/list_empty.stdout\n"
+             "+++ actual\n"
+             "@@ -1,3 +1,3 @@\n"
+             " alpha\n"
+             "-beta\n"
+             "-gamma\n"
+             "+beta\\r\n"
+             "+gamma\n"
+             "\\ No newline at end of file"},
+        {"MarkerOfAPipelineShowsTheShellCommandAndAnEmptyStandardError",
+         {{"deliver", "cat > /dev/null; echo \"SENT:$2\""}},
+         {},
+         "golden_deliver",
+         "deliver stderr should contain 'SENT:recvr', got: \n"
+         "command: bash -c 'echo '\\''hello world'\\'' | " +
+             tool +
+             " deliver recvr senderid'\n"
+             "stderr:\n"
+             "  (empty)"},
+        {"ReadyEntryShowsCommandAndStandardError",
+         {{"setup", "echo \"READY:$2\" >&2"}},
+         {},
+         "golden_setup",
+         R"(assertion failed: home.path().join(".claude/hollowtree/rookery/testid/ready").exists())"
+         "\ncommand: " +
+             tool +
+             " setup testid\n"
+             "stderr:\n"
+             "  READY:testid"},
+    };
+}
+
+void PrintTo(const context_case& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FailureContext : public ::testing::TestWithParam<context_case> {};
+
+TEST_P(FailureContext, FollowsTheCheckOwnText) {
+    const context_case& c = GetParam();
+    e2e::tool_bodies bodies = e2e::conforming_tool();
+    for (const auto& [command, body] : c.changed_tool) bodies[command] = body;
+    std::map<std::string, std::string> golden = e2e::conforming_golden();
+    for (const auto& [file, content] : c.changed_golden) golden[file] = content;
+    e2e::install(bodies, golden);
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {c.scenario, "--exact"});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_TRUE(e2e::failed_with(run, c.scenario, c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, FailureContext, ::testing::ValuesIn(context_cases()),
+                         [](const auto& info) { return info.param.label; });
+
+TEST(FailureContextOf, AVeryLongStandardErrorIsBounded) {
+    e2e::tool_bodies bodies = e2e::conforming_tool();
+    // 250 lines of 2,000 bytes each, then the marker.
+    bodies["setup"] = make_ready +
+                      "for i in $(seq 1 250); do head -c 2000 /dev/zero | tr '\\0' e; echo; done "
+                      ">&2\necho \"READY:$2\" >&2; exit 4";
+    e2e::install(bodies, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_setup"});
+    const std::string shown_line = "  " + std::string(1000, 'e') + " [... 1000 more bytes]\n";
+    std::string block = "stderr:\n";
+    for (int i = 0; i < 200; ++i) block += shown_line;
+    block += "  ... 51 more lines left out\n";
+    EXPECT_NE(run.out.find("\n right: 0\ncommand: " + tool + " setup testid\n" + block),
+              std::string::npos)
+        << run.out.substr(0, 3000);
+}
+
+}  // namespace

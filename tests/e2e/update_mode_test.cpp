@@ -1,0 +1,191 @@
+// Re-recording golden files with GOLDEN_ROOK_UPDATE=1: a changed tool's results
+// are written when two runs agree, and only then; everything else stays as it
+// is.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string make_ready =
+    "mkdir -p \"$HOME/.claude/hollowtree/rookery/$2\"; : > "
+    "\"$HOME/.claude/hollowtree/rookery/$2/ready\"\n";
+
+std::string content(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every golden file with its content and modification time, after all were
+// set to one time in the past, so that a write shows.
+struct golden_snapshot {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+
+    static golden_snapshot take() {
+        golden_snapshot snapshot;
+        for (const auto& entry : fs::recursive_directory_iterator(e2e::scratch_golden)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string name = entry.path().lexically_relative(e2e::scratch_golden).native();
+            snapshot.files[name] = {content(entry.path()), fs::last_write_time(entry.path())};
+        }
+        return snapshot;
+    }
+};
+
+void age_golden_files() {
+    // One time for every call, so that snapshots of two installs compare equal.
+    static const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const auto& entry : fs::recursive_directory_iterator(e2e::scratch_golden)) {
+        if (entry.is_regular_file()) fs::last_write_time(entry.path(), past);
+    }
+}
+
+// The lines of the suite's standard error that name a written file.
+std::vector<std::string> update_lines(const e2e::suite_run& run) {
+    std::vector<std::string> lines;
+    std::istringstream in(run.err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("updated ")) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(UpdateMode, RerecordsAChangedToolInOneRunAndTheNextRunPasses) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["setup"] = make_ready + "echo \"READY:$2\" >&2; exit 1";
+    tool["list"] = "printf 'alpha\\nbeta\\n'; echo 'No rooks.' >&2";
+    std::map<std::string, std::string> golden = e2e::conforming_golden();
+    golden.erase("stop_all.exitcode");  // a missing golden file is created
+    e2e::install(tool, golden);
+    age_golden_files();
+    const golden_snapshot before = golden_snapshot::take();
+
+    const e2e::suite_env env;
+    for (const std::string form : {"pretty", "json"}) {
+        SCOPED_TRACE(form);
+        e2e::install(tool, golden);
+        age_golden_files();
+        const e2e::suite_run update =
+            env.run({"GOLDEN_ROOK_UPDATE=1", "RUNNER_EXPERIMENTAL=1"},
+                    {"-X", "experimental", "--format", form, "--test-threads", "1"});
+        EXPECT_EQ(update.exit_code, 0) << update.out << update.err;
+        EXPECT_EQ(update_lines(update),
+                  (std::vector<std::string>{
+                      "updated tests/golden/rook/list_empty.stdout: 0 bytes -> 11 bytes",
+                      "updated tests/golden/rook/setup.exitcode: 0 -> 1",
+                      "updated tests/golden/rook/stop_all.exitcode: (missing) -> 0",
+                  }))
+            << update.err;
+    }
+
+    const golden_snapshot after = golden_snapshot::take();
+    for (const auto& [name, file] : after.files) {
+        SCOPED_TRACE(name);
+        if (name == "setup.exitcode") {
+            EXPECT_EQ(file.first, "1\n");
+        } else if (name == "list_empty.stdout") {
+            EXPECT_EQ(file.first, "alpha\nbeta\n");
+        } else if (name == "stop_all.exitcode") {
+            EXPECT_EQ(file.first, "0\n");
+        } else {
+            EXPECT_EQ(file, before.files.at(name)) << "an equal golden file was touched";
+        }
+    }
+    EXPECT_EQ(after.files.size(), before.files.size() + 1);
+
+    const e2e::suite_run check = env.run();
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    EXPECT_TRUE(update_lines(check).empty());
+}
+
+TEST(UpdateMode, RefusesAToolWhoseResultsDifferBetweenTwoRunsAndWritesNothing) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    // The number of setup calls the log holds so far: 1 in the first run of the
+    // scenario, 2 in the second.
+    const std::string calls = "$(grep -c '|setup testid|' \"$E2E_LOG\")";
+    tool["setup"] = make_ready + "echo \"READY:$2\" >&2; exit " + calls;
+    tool["list"] = "echo 'call 1'; grep -c '|list|' \"$E2E_LOG\"; echo 'No rooks.' >&2";
+    e2e::install(tool, e2e::conforming_golden());
+    age_golden_files();
+    const golden_snapshot before = golden_snapshot::take();
+
+    const e2e::suite_env env;
+    const e2e::suite_run run =
+        env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_setup", "golden_list_empty"});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_TRUE(e2e::failed_with(run, "golden_setup",
+                                 "nothing recorded: the tool's results differ between two runs "
+                                 "in fresh sandbox homes\n"
+                                 "tests/golden/rook/setup.exitcode: 1 in the first run, 2 in the "
+                                 "second"));
+    EXPECT_TRUE(e2e::failed_with(run, "golden_list_empty",
+                                 "nothing recorded: the tool's results differ between two runs "
+                                 "in fresh sandbox homes\n"
+                                 "tests/golden/rook/list_empty.stdout:\n"
+                                 "--- first run\n"
+                                 "+++ second run\n"
+                                 "@@ -1,2 +1,2 @@\n"
+                                 " call 1\n"
+                                 "-1\n"
+                                 "+2"));
+    EXPECT_TRUE(update_lines(run).empty()) << run.err;
+    EXPECT_EQ(golden_snapshot::take().files, before.files);
+}
+
+TEST(UpdateMode, StillFailsAMissingMarkerAndWritesNothingOfThatScenario) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["setup"] = make_ready + "echo starting >&2; exit 1";
+    e2e::install(tool, e2e::conforming_golden());
+    age_golden_files();
+    const golden_snapshot before = golden_snapshot::take();
+
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_setup"});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_TRUE(e2e::failed_with(run, "golden_setup",
+                                 "setup stderr should contain 'READY:testid', got: starting\n"));
+    EXPECT_TRUE(update_lines(run).empty()) << run.err;
+    EXPECT_EQ(golden_snapshot::take().files, before.files);
+}
+
+TEST(UpdateMode, OffValuesNeverWrite) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["setup"] = make_ready + "echo \"READY:$2\" >&2; exit 1";
+    e2e::install(tool, e2e::conforming_golden());
+    age_golden_files();
+    const golden_snapshot before = golden_snapshot::take();
+    const e2e::suite_env env;
+    for (const std::string value : {"", "0"}) {
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=" + value}, {"golden_setup"});
+        EXPECT_EQ(run.exit_code, 101) << value;
+        EXPECT_TRUE(e2e::reported(run, "golden_setup", "FAILED")) << value;
+    }
+    EXPECT_EQ(golden_snapshot::take().files, before.files);
+}
+
+TEST(UpdateMode, AnyOtherValueIsAnErrorBeforeAnythingRuns) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const e2e::suite_env env;
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--list"}}) {
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=yes"}, args);
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "error: GOLDEN_ROOK_UPDATE must be 1 (re-record golden files) or 0 or empty "
+                  "(off), not 'yes'\n");
+    }
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
+}  // namespace
