@@ -8,22 +8,10 @@
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;  // the benchmark's own environment, inherited by every run
 
 namespace bench {
 namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (auto& text : texts) result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
 
 std::string joined(const std::vector<std::string>& argv) {
     std::string text;
@@ -40,46 +28,39 @@ int null_device() {
     return fd;
 }
 
-int spawn(const command& cmd, int in, int out, int err) {
-    std::vector<std::string> argv_texts = cmd.argv;
-    const std::vector<char*> argv = pointers(argv_texts);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        throw std::runtime_error("cannot start " + joined(cmd.argv) + ": " + std::strerror(error));
-    return pid;
+launch::process spawn(const command& cmd, int in, int out, int err) {
+    launch::options what{cmd.argv.at(0), {cmd.argv.begin() + 1, cmd.argv.end()}, {}};
+    what.in = launch::stream_setting::from(in);
+    what.out = launch::stream_setting::from(out);
+    what.err = launch::stream_setting::from(err);
+    try {
+        return launch::process::start(what);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("cannot start " + joined(cmd.argv) + ": " +
+                                 error.code().message());
+    }
 }
 
-usage reap(int pid, const std::string& what) {
-    int status = 0;
-    struct rusage used {};
-    while (::wait4(pid, &status, 0, &used) < 0) {
-        if (errno != EINTR)
-            throw std::runtime_error("cannot wait for " + what + ": " + std::strerror(errno));
+usage reap(launch::process& started, const std::string& what) {
+    launch::exit_status status;
+    try {
+        status = started.release();
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("cannot wait for " + what + ": " + error.code().message());
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (status.code != 0) {
         throw std::runtime_error(what + " ended with " +
-                                 (WIFEXITED(status)
-                                      ? "status " + std::to_string(WEXITSTATUS(status))
-                                      : "signal " + std::to_string(WTERMSIG(status))));
+                                 (status.code ? "status " + std::to_string(*status.code)
+                                              : "signal " + std::to_string(status.signal)));
     }
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return {used.ru_maxrss, seconds(used.ru_utime) + seconds(used.ru_stime)};
+    return {status.max_rss_kib, status.cpu_seconds};
 }
 
 sample run(const command& cmd) {
     const int null = null_device();
     const auto start = std::chrono::steady_clock::now();
-    const int pid = spawn(cmd, null, null, null);
-    const usage used = reap(pid, joined(cmd.argv));
+    launch::process started = spawn(cmd, null, null, null);
+    const usage used = reap(started, joined(cmd.argv));
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return {elapsed.count(), used.max_rss_kib, used.cpu_seconds};
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "launch/process.hpp"
+
 namespace bench {
 
 // One finished run: wall-clock seconds from start to the last process reaped,
@@ -34,13 +36,13 @@ struct command {
 // /dev/null, opened once for the whole process (close-on-exec).
 int null_device();
 
-// Starts `cmd` with the given descriptors as its standard streams (none of the
-// process's other descriptors pass on, as long as they are close-on-exec).
-// Throws std::runtime_error when it cannot be started.
-int spawn(const command& cmd, int in, int out, int err);
+// Starts `cmd` with the given descriptors as its standard streams (no other
+// descriptor passes on). Throws std::runtime_error when it cannot be started.
+launch::process spawn(const command& cmd, int in, int out, int err);
 
-// Waits for `pid`; throws std::runtime_error unless it ended with status 0.
-usage reap(int pid, const std::string& what);
+// Waits for the process and releases it; throws std::runtime_error unless it
+// ended with status 0.
+usage reap(launch::process& started, const std::string& what);
 
 // Runs `cmd` to its end, its standard streams on /dev/null. Throws std::runtime_error when it
 // cannot be started or ends with anything but status 0, since a failed run measures nothing.

@@ -55,18 +55,18 @@ bench::sample drained_by_cat(const std::string& tool) {
     const auto start = std::chrono::steady_clock::now();
     cloexec_pipe out;
     cloexec_pipe err;
-    const int tool_pid = bench::spawn({{tool}}, null, out.write, err.write);
+    launch::process flood = bench::spawn({{tool}}, null, out.write, err.write);
     out.close_write();
     err.close_write();
-    const int out_cat = bench::spawn({{"cat"}}, out.read, null, null);
-    const int err_cat = bench::spawn({{"cat"}}, err.read, null, null);
+    launch::process out_cat = bench::spawn({{"cat"}}, out.read, null, null);
+    launch::process err_cat = bench::spawn({{"cat"}}, err.read, null, null);
     out.close_read();
     err.close_read();
     bench::sample result;
-    for (const auto& [pid, what] : {std::pair{tool_pid, "flood tool"},
-                                    {out_cat, "cat of standard output"},
-                                    {err_cat, "cat of standard error"}}) {
-        const bench::usage used = bench::reap(pid, what);
+    for (const auto& [started, what] : {std::pair{&flood, "flood tool"},
+                                        {&out_cat, "cat of standard output"},
+                                        {&err_cat, "cat of standard error"}}) {
+        const bench::usage used = bench::reap(*started, what);
         result.max_rss_kib = std::max(result.max_rss_kib, used.max_rss_kib);
         result.cpu_seconds += used.cpu_seconds;
     }

@@ -1,10 +1,12 @@
 // The run loop driven with a recording report: dispatch order, outcome order,
-// long-running notices, fail-fast, ignored tests, bookkeeping.
+// long-running notices, fail-fast and abandoned tests, ignored tests, bookkeeping.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,6 +74,7 @@ runner::test_function failing() {
 }
 
 struct loop_run {
+    std::shared_ptr<const run_plan> plan;  // the totals point into it
     std::vector<std::string> events;
     runner::execution::run_totals totals;
     std::vector<std::string> log;
@@ -86,7 +89,8 @@ loop_run run(run_plan& plan) {
         // The log line must be written before the report sees the outcome.
         result.log.push_back(t.name + " after " + std::to_string(form.events.size()));
     };
-    runner::execution::run_tests(plan, form, log, result.totals);
+    result.plan = std::make_shared<const run_plan>(plan);
+    runner::execution::run_tests(result.plan, form, log, result.totals);
     result.events = form.events;
     return result;
 }
@@ -182,6 +186,32 @@ TEST(RunLoop, FailFastStartsNoTestAfterTheFirstFailure) {
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(r.totals.failed, 1u);
     EXPECT_EQ(r.events.back().substr(0, 12), "failed fails");
+}
+
+TEST(RunLoop, AFailFastStopReturnsWithoutWaitingForTheTestsStillRunning) {
+    // The blocked test ends only when the run has returned; a loop that waited
+    // for it would never return. Its release outlives the test, as the abandoned
+    // thread does.
+    static std::promise<void> release;
+    static std::shared_future<void> released = release.get_future().share();
+    static std::atomic<bool> ended{false};
+    run_plan plan;
+    plan.tests = {entry("blocks",
+                        []() -> runner::test_result {
+                            released.wait();
+                            ended = true;
+                            return std::nullopt;
+                        }),
+                  entry("fails", failing())};
+    plan.threads = 2;
+    plan.fail_fast = true;
+    const loop_run r = run(plan);
+    EXPECT_FALSE(ended.load());
+    EXPECT_EQ(r.events, (std::vector<std::string>{"start blocks", "start fails", r.events.back()}));
+    EXPECT_EQ(r.events.back().substr(0, 12), "failed fails");
+    EXPECT_EQ(r.totals.failed, 1u);
+    EXPECT_EQ(r.totals.passed, 0u);
+    release.set_value();
 }
 
 TEST(RunLoop, CapturedOutputFollowsTheTestAndStaysOffWithoutCapture) {

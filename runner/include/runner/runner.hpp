@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runner/check.hpp"
+#include "runner/exit_hook.hpp"
 #include "runner/main.hpp"
 #include "runner/print.hpp"
 #include "runner/test.hpp"

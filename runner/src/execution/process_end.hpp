@@ -1,4 +1,6 @@
-// How the runner ends its own process.
+// How the runner ends its own process: the suite's exit hook, run once on every
+// way out, and the thread that turns SIGINT, SIGTERM and SIGHUP into that hook
+// and then into the process's end by the same signal.
 #pragma once
 
 #include <string>
@@ -7,12 +9,24 @@
 
 namespace runner::execution {
 
-// Ends the process without running static destructors: test threads may still
-// be running (fail-fast, output errors) and must not see the runner torn down.
+// Runs the suite's exit hook, then ends the process without running static
+// destructors: test threads may still be running (fail-fast, output errors) and
+// must not see the runner torn down.
 [[noreturn]] void end_process(int status);
 
 // A failure on the runner's own thread: the failure text of 'main', status 101.
 [[noreturn]] void fail_main(std::string message,
                             source_position where = source_position::current());
+
+// Runs the exit hook unless it has run or is running; in that case waits until it
+// has finished. When a signal started it, never returns: the process ends by the
+// signal.
+void run_exit_hook();
+
+// Blocks SIGINT, SIGTERM and SIGHUP on the calling thread (every thread started
+// later inherits that) and starts the thread that waits for them. A signal that
+// was ignored when the process started stays ignored. Call once, before any other
+// thread starts.
+void watch_end_signals();
 
 }  // namespace runner::execution

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -106,11 +107,13 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
                                         std::optional<std::chrono::nanoseconds> duration) {
         if (log) log->write_outcome(test, result, duration);
     };
+    // Shared with the tests that a decided run abandons; the totals point into it.
+    const auto shared_plan = std::make_shared<const run_plan>(std::move(plan));
     {
         // Also without capture: the default handler would not write a failure text.
         const capture::terminate_hook hook;
         try {
-            run_tests(plan, *form, log_line, totals);
+            run_tests(shared_plan, *form, log_line, totals);
         } catch (const spawn_failure& failure) {
             fail_main(failure.what());
         }

@@ -1,5 +1,6 @@
 #include "execution/run_loop.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <memory>
@@ -14,8 +15,28 @@ namespace {
 
 class loop {
   public:
-    loop(const run_plan& plan, report::report& form, const outcome_logger& log, run_totals& totals)
-        : plan_(plan), form_(form), log_(log), totals_(totals), threads_(plan.tests.size()) {}
+    loop(std::shared_ptr<const run_plan> plan, report::report& form, const outcome_logger& log,
+         run_totals& totals)
+        : keep_(std::move(plan)),
+          plan_(*keep_),
+          form_(form),
+          log_(log),
+          totals_(totals),
+          threads_(plan_.tests.size()) {}
+
+    void run() {
+        if (plan_.threads <= 1) {
+            serial();
+        } else {
+            parallel();
+        }
+    }
+
+    // True while a test thread has not been joined.
+    bool running() const {
+        return std::any_of(threads_.begin(), threads_.end(),
+                           [](const auto& thread) { return thread.has_value(); });
+    }
 
     void serial() {
         for (std::size_t i = 0; i < plan_.tests.size(); ++i) {
@@ -116,6 +137,7 @@ class loop {
         return failed && plan_.fail_fast;
     }
 
+    std::shared_ptr<const run_plan> keep_;
     const run_plan& plan_;
     report::report& form_;
     const outcome_logger& log_;
@@ -124,19 +146,32 @@ class loop {
     std::vector<std::optional<test_thread>> threads_;
 };
 
+// Loops whose tests were abandoned, kept until the process ends: their threads
+// still use them. Process-wide, as those threads are.
+std::vector<std::unique_ptr<loop>>& abandoned_loops() {
+    static std::vector<std::unique_ptr<loop>> loops;
+    return loops;
+}
+
 }  // namespace
 
-void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
-               run_totals& totals) {
-    // When the run stops early (fail-fast, an output error, a thread that cannot
-    // be started), the loop's end joins the tests still running without reporting
-    // them: each scenario then leaves its scope and removes its sandbox home.
-    loop state(plan, form, log, totals);
-    if (plan.threads <= 1) {
-        state.serial();
-    } else {
-        state.parallel();
+void run_tests(std::shared_ptr<const run_plan> plan, report::report& form,
+               const outcome_logger& log, run_totals& totals) {
+    auto state = std::make_unique<loop>(std::move(plan), form, log, totals);
+    const auto abandon_if_running = [&] {
+        // Tests still running when the run is decided (fail-fast, an output error,
+        // a thread that cannot be started) are abandoned: never joined, they keep
+        // the loop, with its share of the plan and the channel they use, until the
+        // process ends.
+        if (state->running()) abandoned_loops().push_back(std::move(state));
+    };
+    try {
+        state->run();
+    } catch (...) {
+        abandon_if_running();
+        throw;
     }
+    abandon_if_running();
 }
 
 }  // namespace runner::execution

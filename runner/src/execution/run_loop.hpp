@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,9 +47,11 @@ class spawn_failure : public std::runtime_error {
 // Runs the plan. Outcomes reach `form` (and the plan's document) in the order the tests complete
 // and are added to `totals`. Throws output::io_error when the report or the log file cannot be
 // written, spawn_failure when a thread cannot be started. After such an error, and after a
-// fail-fast stop, nothing more is started or reported, but the call returns only once the tests
-// still running have ended, so that none of them is cut off before it has cleaned up after itself.
-void run_tests(const run_plan& plan, report::report& form, const outcome_logger& log,
-               run_totals& totals);
+// fail-fast stop, nothing more is started or reported, and the call returns at once: tests still
+// running are abandoned, never waited for. They keep what they use (a share of the plan, whose
+// tests the totals also point to), and the caller must end the process (after the exit hook)
+// without tearing down the runner under them.
+void run_tests(std::shared_ptr<const run_plan> plan, report::report& form,
+               const outcome_logger& log, run_totals& totals);
 
 }  // namespace runner::execution

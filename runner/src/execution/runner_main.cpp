@@ -49,6 +49,7 @@ std::vector<std::string> arguments_from(int argc, char** argv) {
 
 void runner_main(const std::vector<std::string>& args, const test_registry& registry) {
     capture::set_thread_name("main");
+    execution::watch_end_signals();
     // A reader that went away must give a write error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     const settings::env_lookup env = settings::process_environment();
@@ -67,6 +68,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
         if (std::holds_alternative<cli::show_help>(parsed)) {
             out.write(cli::help_screen(args));
             out.flush();
+            execution::run_exit_hook();
             return;
         }
         const settings::run_settings& settings = std::get<settings::run_settings>(parsed);
@@ -80,12 +82,14 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
         if (settings.list) {
             execution::list_tests(settings, registry, out, term.get());
             out.flush();  // the json form leaves its lines to the stream's buffering
+            execution::run_exit_hook();
             return;
         }
         const bool succeeded =
             execution::run_selected_tests(settings, registry, env, out, term.get());
         out.flush();
         if (!succeeded) execution::end_process(exit_failure);
+        execution::run_exit_hook();
     } catch (const output::io_error& error) {
         io_failure(error);
     }

@@ -1,0 +1,164 @@
+// Starting a program as a child process: a small move-only handle to the started
+// program, its standard streams, its process group and its end. Everything that
+// depends on the operating system lives behind this interface, in one source file
+// per platform.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace launch {
+
+using clock = std::chrono::steady_clock;
+
+// An owned platform handle of one end of a stream (a file descriptor here).
+class stream_end {
+  public:
+    stream_end() = default;
+    explicit stream_end(int handle) : handle_(handle) {}
+    stream_end(stream_end&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+    stream_end& operator=(stream_end&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, -1);
+        }
+        return *this;
+    }
+    stream_end(const stream_end&) = delete;
+    stream_end& operator=(const stream_end&) = delete;
+    ~stream_end() { close(); }
+
+    bool is_open() const { return handle_ >= 0; }
+    int native() const { return handle_; }
+    void close() noexcept;
+
+  private:
+    int handle_ = -1;
+};
+
+// Where one standard stream of the child goes.
+struct stream_setting {
+    enum class kind { pipe, inherit, null, handle };
+    kind what = kind::pipe;
+    int handle = -1;  // kind::handle: a handle of the caller's, passed on and left open
+
+    static stream_setting pipe() { return {kind::pipe, -1}; }
+    static stream_setting inherit() { return {kind::inherit, -1}; }
+    static stream_setting null() { return {kind::null, -1}; }
+    static stream_setting from(int native) { return {kind::handle, native}; }
+};
+
+// What to start.
+struct options {
+    // A path with a slash as it stands; a bare name is looked up on PATH.
+    std::string program;
+    // The arguments after the program name; the child sees `program` as its own name.
+    std::vector<std::string> args;
+    // Changes on top of the inherited environment, in order: a value sets the name
+    // (one entry, however many the inherited environment held), none removes it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    stream_setting in = stream_setting::pipe();
+    stream_setting out = stream_setting::pipe();
+    stream_setting err = stream_setting::pipe();
+};
+
+// A program could not be started. code() says why; path() names the program that
+// was tried (the path it was found at, or the bare name when the search failed).
+class start_error : public std::system_error {
+  public:
+    start_error(int code, std::string path)
+        : std::system_error(code, std::generic_category(), path), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// How a program ended: its exit code, or the signal that ended it; and, once its
+// handle has released it, what it used (with the processes it waited for).
+struct exit_status {
+    std::optional<int> code;
+    int signal = 0;
+    double cpu_seconds = 0;  // user and system
+    long max_rss_kib = 0;    // the largest resident set
+};
+
+using bytes = std::vector<std::uint8_t>;
+
+// Both output streams as far as they were read: to their end (`complete`), or
+// up to a deadline.
+struct collected {
+    bytes out;
+    bytes err;
+    bool complete = true;
+};
+
+// A started program. It leads a process group of its own, so that stopping the
+// group reaches every process it started; it begins with no blocked signal, every
+// signal at its default action, and only the three standard streams open.
+//
+// The handle keeps the program's id until release(): an ended program stays
+// known to the system until then, so its id and its group's id cannot be taken
+// by another process, and a signal to the group can never reach a stranger.
+// A handle that was not released stops the group at once and releases.
+class process {
+  public:
+    using id_type = int;
+
+    // Throws start_error when the program cannot be started (not found, not
+    // executable, a failed exec), std::system_error when a resource fails.
+    static process start(const options& what);
+
+    process(process&& other) noexcept;
+    process& operator=(process&& other) noexcept;
+    process(const process&) = delete;
+    process& operator=(const process&) = delete;
+    ~process();
+
+    // The program's id, which is also its group's; -1 once released.
+    id_type id() const { return id_; }
+    bool owned() const { return id_ > 0; }
+
+    // The parent's ends of the pipes (kind::pipe); closed ends otherwise.
+    stream_end& in() { return in_; }
+    stream_end& out() { return out_; }
+    stream_end& err() { return err_; }
+
+    // Reads standard output and standard error (those that are pipes) until both
+    // have ended or the deadline has passed, and closes them. Throws std::bad_alloc
+    // when what was written cannot be held; the streams are closed then too.
+    collected collect(std::optional<clock::time_point> deadline = std::nullopt);
+
+    // Waits until the program has ended, or the deadline has passed (none then).
+    // Its id stays owned. Throws std::system_error when the system no longer knows
+    // the program (its end was collected elsewhere): the handle then owns nothing.
+    std::optional<exit_status> wait(std::optional<clock::time_point> deadline = std::nullopt);
+
+    // Asks the whole group to end (SIGTERM), waits for the program itself for at
+    // most `grace`, then ends whatever is left of the group (SIGKILL).
+    void stop_group(std::chrono::milliseconds grace);
+
+    // Waits for the end if need be and gives up the id. Nothing is signalled after.
+    exit_status release();
+
+    // stop_group for several owned ids at once, sharing one grace period. The
+    // caller guarantees that no handle of these ids is released meanwhile.
+    static void stop_groups(const std::vector<id_type>& leaders, std::chrono::milliseconds grace);
+
+  private:
+    process() = default;
+    void forget() noexcept;
+
+    id_type id_ = -1;
+    std::optional<exit_status> ended_;
+    stream_end in_;
+    stream_end out_;
+    stream_end err_;
+};
+
+}  // namespace launch

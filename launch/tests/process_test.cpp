@@ -1,0 +1,184 @@
+// The process handle: start failures naming the program tried, the process group,
+// deadlines, and an id that is never signalled once it is no longer owned.
+#include "launch/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using launch::options;
+using launch::process;
+using namespace std::chrono_literals;
+
+std::string text(const launch::bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+options bash(const std::string& line) {
+    return {"bash", {"-c", line}, {}};
+}
+
+// The state letter of a process in /proc ("Z" for one that ended and was not
+// reaped), or empty when there is no such process.
+std::string state_of(int id) {
+    std::ifstream in("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos ? "" : line.substr(close + 2, 1);
+}
+
+TEST(ProcessStart, AProgramThatCannotStartNamesThePathTriedAndTheCause) {
+    const std::string self = std::string(LAUNCH_TEST_SOURCE);  // a file that is not executable
+    const struct {
+        std::string program;
+        std::errc cause;
+        std::string path;
+    } cases[] = {
+        {"", std::errc::no_such_file_or_directory, ""},
+        {"/no/such/rook.exe", std::errc::no_such_file_or_directory, "/no/such/rook.exe"},
+        {"no-such-program-on-the-path", std::errc::no_such_file_or_directory,
+         "no-such-program-on-the-path"},
+        {self, std::errc::permission_denied, self},
+        {"/", std::errc::permission_denied, "/"},
+    };
+    for (const auto& c : cases) {
+        try {
+            process::start({c.program, {"x"}, {}});
+            ADD_FAILURE() << "started " << c.program;
+        } catch (const launch::start_error& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(c.cause)) << c.program;
+            EXPECT_EQ(error.path(), c.path);
+        }
+    }
+}
+
+TEST(ProcessStart, ABareNameIsReportedAtThePathItWasFoundAt) {
+    const std::string dir = ::testing::TempDir() + "launch_path_XXXXXX";
+    std::string made = dir;
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const std::string program = made + "/broken-tool";
+    std::ofstream(program) << "#!/no/such/interpreter\n";
+    ::chmod(program.c_str(), 0755);
+    const char* saved = std::getenv("PATH");
+    const std::string saved_path = saved != nullptr ? saved : "";
+    ::setenv("PATH", made.c_str(), 1);
+    try {
+        process::start({"broken-tool", {}, {}});
+        ADD_FAILURE() << "started";
+    } catch (const launch::start_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(error.path(), program);
+    }
+    ::setenv("PATH", saved_path.c_str(), 1);
+    std::remove(program.c_str());
+    ::rmdir(made.c_str());
+}
+
+TEST(ProcessRun, StreamsExitCodeSignalAndEnvironmentChanges) {
+    ::setenv("LAUNCH_REMOVED", "there", 1);
+    process child = process::start(
+        {"bash",
+         {"-c", "printf '%s' \"${LAUNCH_REMOVED-unset},$LAUNCH_SET\"; printf e >&2; exit 7"},
+         {{"LAUNCH_REMOVED", std::nullopt}, {"LAUNCH_SET", "new"}}});
+    ::unsetenv("LAUNCH_REMOVED");
+    const launch::collected output = child.collect();
+    EXPECT_TRUE(output.complete);
+    EXPECT_EQ(text(output.out), "unset,new");
+    EXPECT_EQ(text(output.err), "e");
+    const launch::exit_status status = child.release();
+    EXPECT_EQ(status.code, 7);
+
+    process killed = process::start(bash("kill -TERM $$"));
+    killed.collect();
+    const launch::exit_status by_signal = killed.release();
+    EXPECT_EQ(by_signal.code, std::nullopt);
+    EXPECT_EQ(by_signal.signal, SIGTERM);
+}
+
+TEST(ProcessGroup, TheProgramLeadsAGroupThatStoppingReachesWhole) {
+    // The tool's background child keeps the pipes open: collecting stops at the
+    // deadline, and stopping the group ends it.
+    process child = process::start(bash("sleep 30 & echo $!; wait"));
+    EXPECT_EQ(::getpgid(child.id()), child.id());
+    const auto start = launch::clock::now();
+    const launch::collected output = child.collect(start + 300ms);
+    EXPECT_FALSE(output.complete);
+    EXPECT_LT(launch::clock::now() - start, 5s);
+    const int background = std::stoi(text(output.out));
+    EXPECT_EQ(::getpgid(background), child.id());
+
+    child.stop_group(100ms);
+    const launch::exit_status status = child.release();
+    EXPECT_EQ(status.signal, SIGTERM);
+    for (int i = 0; i < 200 && !state_of(background).empty() && state_of(background) != "Z"; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const std::string left = state_of(background);
+    EXPECT_TRUE(left.empty() || left == "Z") << "background child still " << left;
+}
+
+TEST(ProcessGroup, AGroupThatIgnoresTheRequestIsEndedAfterTheGrace) {
+    process child = process::start(bash("trap '' TERM; echo ready; while :; do sleep 0.05; done"));
+    std::string first;
+    char c = 0;
+    while (first.size() < 6 && ::read(child.out().native(), &c, 1) == 1) first += c;
+    ASSERT_EQ(first, "ready\n");
+    const auto start = launch::clock::now();
+    child.stop_group(200ms);
+    const auto took = launch::clock::now() - start;
+    EXPECT_GE(took, 200ms);
+    EXPECT_LT(took, 5s);
+    EXPECT_EQ(child.release().signal, SIGKILL);
+}
+
+TEST(ProcessEnd, AnEndedProgramKeepsItsIdUntilReleased) {
+    process child = process::start(bash("exit 3"));
+    child.collect();
+    const auto status = child.wait(launch::clock::now() + 10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 3);
+    // Not reaped: the id, and with it the group's, cannot go to another process.
+    EXPECT_EQ(state_of(child.id()), "Z");
+    const int id = child.id();
+    EXPECT_EQ(child.release().code, 3);
+    EXPECT_FALSE(child.owned());
+    EXPECT_EQ(state_of(id), "");
+}
+
+TEST(ProcessEnd, WaitingStopsAtTheDeadline) {
+    process child = process::start(bash("sleep 30"));
+    const auto start = launch::clock::now();
+    EXPECT_EQ(child.wait(start + 100ms), std::nullopt);
+    EXPECT_GE(launch::clock::now() - start, 100ms);
+    EXPECT_TRUE(child.owned());
+}  // the handle ends the program and reaps it
+
+TEST(ProcessEnd, AnEndCollectedByTheSystemLeavesTheHandleOwningNothing) {
+    // With SIGCHLD ignored the system reaps the child itself; the handle must then
+    // report the failure and never signal the id again, which may be reused.
+    const auto previous = std::signal(SIGCHLD, SIG_IGN);
+    process child = process::start(bash("exit 0"));
+    child.collect();
+    try {
+        child.wait();
+        ADD_FAILURE() << "waited for a child the system reaped";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_child_process);
+    }
+    std::signal(SIGCHLD, previous);
+    EXPECT_FALSE(child.owned());
+    EXPECT_EQ(child.id(), -1);
+}
+
+}  // namespace
