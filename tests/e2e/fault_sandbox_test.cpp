@@ -17,6 +17,7 @@
 #include <regex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -360,51 +361,47 @@ TEST(SandboxRemovalFault, ATreeDeeperThanTheDescriptorLimitIsRemovedWholeAndFoll
 
 // ---- A tool that leaves a process running ---------------------------------------
 
-// The process's command line, with its arguments separated by blanks.
-std::string command_line(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    for (char& c : text) c = c == '\0' ? ' ' : c;
-    return text;
-}
-
-TEST(ToolProcessFault, ABackgroundProcessThatHoldsNoPipeDoesNotHoldUpTheScenario) {
-    constexpr int lifetime_seconds = 30;
+TEST(ToolProcessFault, ABackgroundProcessIsStoppedWhenItsScenarioEndsAndTheHomeGoesWithIt) {
     const e2e::suite_env env;
     const fs::path pids = env.dir() / "background.pids";
     // Every run starts a process that outlives it, with none of the tool's
-    // streams, and notes its id.
-    const std::string background = "sleep " + std::to_string(lifetime_seconds) +
-                                   " </dev/null >/dev/null 2>&1 &\n"
-                                   "echo $! >> \"$GOLDEN_E2E_EXTRA\"\n";
+    // streams, notes its id, and keeps making a directory in the home, which
+    // would defeat its removal (or make the home again after it).
+    const std::string background =
+        "( echo $BASHPID >> \"$GOLDEN_E2E_EXTRA\"; "
+        "while :; do mkdir -p \"$HOME/again/and/again\"; sleep 0.01; done ) "
+        "</dev/null >/dev/null 2>&1 &\n";
     e2e::tool_bodies tool = e2e::conforming_tool();
     for (auto& [command, body] : tool) body = background + body;
     e2e::install(tool, e2e::conforming_golden());
 
     const auto start = std::chrono::steady_clock::now();
+    // Its run() checks that no sandbox home is left.
     const e2e::suite_run run = env.run({"GOLDEN_E2E_EXTRA=" + pids.native()});
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     std::vector<pid_t> started;
     std::ifstream in(pids);
     for (pid_t pid; in >> pid;) started.push_back(pid);
-    int still_running = 0;
-    for (const pid_t pid : started) {
-        // Ended by id, and only while it still is the process the tool started.
-        if (command_line(pid) == "sleep " + std::to_string(lifetime_seconds) + " ") {
-            ++still_running;
-            ::kill(pid, SIGKILL);
+    // A stopped process needs a moment to be collected by whoever inherits it.
+    std::vector<pid_t> running;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        running.clear();
+        for (const pid_t pid : started) {
+            if (::kill(pid, 0) == 0) running.push_back(pid);
         }
+        if (running.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    for (const pid_t pid : running) ::kill(pid, SIGKILL);
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(e2e::summary(e2e::scenario_names().size(), 0)), std::string::npos)
         << run.out;
-    EXPECT_LT(elapsed, std::chrono::seconds(lifetime_seconds / 2))
-        << "the run waited for the background processes";
+    EXPECT_LT(elapsed, std::chrono::seconds(15)) << "the run waited for the background processes";
     // Nine direct runs and the two piped deliveries.
     EXPECT_EQ(started.size(), 11u) << "one background process per tool run";
-    EXPECT_GT(still_running, 0) << "no background process outlived the run";
+    EXPECT_EQ(running, std::vector<pid_t>{}) << "background processes outlived their scenario";
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ TEST(SuiteRun, AMissingToolFailsEveryScenarioWithItsOwnText) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_NE(run.out.find(e2e::summary(0, e2e::scenario_names().size())), std::string::npos)
         << run.out;
-    const std::string not_found = ": No such file or directory (os error 2, not found)";
+    // The message names the program that could not be started.
+    const std::string not_found =
+        ": No such file or directory (os error 2, not found) at " + e2e::scratch_tool.native();
     const std::pair<std::string, std::string> expected[] = {
         {"golden_cleanup_session_empty", "failed to run rook.sh cleanup-session" + not_found},
         {"golden_deliver", "setup recvr failed" + not_found},
@@ -109,6 +111,18 @@ TEST(SuiteRun, AMissingToolFailsEveryScenarioWithItsOwnText) {
     for (const auto& [name, message] : expected) {
         EXPECT_TRUE(e2e::failed_with(run, name, message));
     }
+}
+
+TEST(SuiteRun, AShellMissingFromTheSearchPathIsNamedAsLookedFor) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({"PATH=" + (env.dir() / "no-such-dir").native()});
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string not_found =
+        ": No such file or directory (os error 2, not found) looking for bash on PATH";
+    EXPECT_TRUE(e2e::failed_with(run, "golden_deliver", "deliver failed" + not_found));
+    EXPECT_TRUE(
+        e2e::failed_with(run, "golden_deliver_no_target", "deliver_no_target failed" + not_found));
 }
 
 TEST(SuiteRun, EveryToolRunGetsTheSandboxEnvironmentOfItsOwnScenario) {

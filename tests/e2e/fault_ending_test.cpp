@@ -1,0 +1,324 @@
+// However a run of the suite program ends, it ends soon after its end is
+// decided and leaves no sandbox home and no tool process behind: a fail-fast
+// stop or a vanished reader while tools still run, SIGINT, SIGTERM and SIGHUP,
+// the tool time limit, a parent that ignores SIGCHLD, too few descriptors, too
+// little memory for a tool's output.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launch/process.hpp"
+#include "scratch_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Far beyond what any run here needs: a run that waits for a tool that never
+// ends fails the test instead of holding it.
+constexpr auto bound = 60s;
+
+// A tool body prefix that notes the tool's process group in $GOLDEN_E2E_EXTRA.
+const std::string note_group =
+    "read -r _ _ _ _ group _ < /proc/$$/stat; echo \"$group\" >> \"$GOLDEN_E2E_EXTRA\"\n";
+// A tool that never ends by itself, and starts a child that does not either.
+const std::string never_ends = note_group + "sleep 1000 & sleep 1000\n";
+
+struct finished {
+    launch::exit_status status;
+    std::string out;
+    std::string err;
+    std::chrono::steady_clock::duration took{};
+};
+
+std::string text(const launch::bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// The scratch suite as `env` runs it in `env`'s directories, behind `prefix`
+// (such as a shell that sets a limit first), with "NAME=VALUE" settings.
+launch::options suite_command(const e2e::suite_env& env, const fs::path& groups,
+                              const std::vector<std::string>& settings,
+                              const std::vector<std::string>& args,
+                              const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> words = prefix;
+    for (const std::string& word :
+         {std::string("env"), std::string("-u"), std::string("ROOK_BINARY"),
+          "TMPDIR=" + env.tmp().native(), "E2E_LOG=" + env.log().native(),
+          "GOLDEN_E2E_EXTRA=" + groups.native()}) {
+        words.push_back(word);
+    }
+    words.insert(words.end(), settings.begin(), settings.end());
+    words.push_back(GOLDEN_ROOK_E2E_SUITE);
+    words.insert(words.end(), args.begin(), args.end());
+    launch::options what{words.front(), {words.begin() + 1, words.end()}, {}};
+    what.in = launch::stream_setting::null();
+    return what;
+}
+
+finished finish(launch::process& suite, std::chrono::steady_clock::time_point start) {
+    launch::collected output = suite.collect(start + bound);
+    if (!output.complete) {
+        suite.stop_group(100ms);
+        ADD_FAILURE() << "the run did not end within " << bound.count() << " s";
+    }
+    finished result{suite.release(), text(output.out), text(output.err)};
+    result.took = std::chrono::steady_clock::now() - start;
+    return result;
+}
+
+finished run_bounded(const launch::options& what) {
+    const auto start = std::chrono::steady_clock::now();
+    launch::process suite = launch::process::start(what);
+    return finish(suite, start);
+}
+
+std::vector<pid_t> groups_in(const fs::path& file) {
+    std::vector<pid_t> groups;
+    std::ifstream in(file);
+    for (pid_t group; in >> group;) groups.push_back(group);
+    return groups;
+}
+
+// The groups that still have a process a while after the run (those stopped
+// need a moment to be gone).
+std::vector<pid_t> groups_left(const fs::path& file) {
+    std::vector<pid_t> left;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        left.clear();
+        for (const pid_t group : groups_in(file)) {
+            if (::kill(-group, 0) == 0 || errno != ESRCH) left.push_back(group);
+        }
+        if (left.empty()) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    for (const pid_t group : left) ::kill(-group, SIGKILL);
+    return left;
+}
+
+std::vector<std::string> homes_left(const e2e::suite_env& env) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(env.tmp())) {
+        left.push_back(entry.path().filename().native());
+    }
+    return left;
+}
+
+std::string joined(const std::vector<pid_t>& ids) {
+    std::string text;
+    for (const pid_t id : ids) text += std::to_string(id) + " ";
+    return text;
+}
+
+// ---- A run decided while tools still run ----------------------------------------
+
+struct decided_run {
+    std::string label;
+    std::vector<std::string> settings;
+    std::vector<std::string> args;
+    std::vector<std::string> prefix;
+};
+
+void PrintTo(const decided_run& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class DecidedRun : public ::testing::TestWithParam<decided_run> {};
+
+TEST_P(DecidedRun, EndsAtOnceStoppingTheToolsStillRunningAndRemovingTheirHomes) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["setup"] = "exit 1";  // golden_setup fails at once
+    tool["list"] = never_ends;
+    tool["session-resume"] = never_ends;
+    tool["cleanup-session"] = never_ends;
+    e2e::install(tool, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path groups = env.dir() / "groups";
+    const decided_run& c = GetParam();
+
+    const finished run = run_bounded(suite_command(env, groups, c.settings, c.args, c.prefix));
+
+    EXPECT_EQ(run.status.code, 101) << run.out << run.err;
+    EXPECT_LT(run.took, 15s) << "the run waited for the tools still running";
+    EXPECT_EQ(homes_left(env), std::vector<std::string>{});
+    EXPECT_EQ(joined(groups_left(groups)), "") << "tool process groups left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, DecidedRun,
+    ::testing::Values(decided_run{"FailFast",
+                                  {"RUNNER_EXPERIMENTAL=1"},
+                                  {"-X", "experimental", "--fail-fast", "--test-threads", "9"},
+                                  {}},
+                      // The reader takes the first line and leaves; the next report line
+                      // (golden_setup's failure) fails while the others still run.
+                      decided_run{
+                          "ReaderGone",
+                          {},
+                          {"--test-threads", "9"},
+                          {"bash", "-c",
+                           "\"$@\" | head -c 10 > /dev/null; exit \"${PIPESTATUS[0]}\"", "bash"}}),
+    [](const auto& info) { return info.param.label; });
+
+// ---- Signals ----------------------------------------------------------------------
+
+class EndSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndSignal, StopsEveryToolRemovesEveryHomeAndEndsByTheSignal) {
+    const int signal = GetParam();
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = never_ends;
+    tool["session-resume"] = never_ends;
+    tool["cleanup-session"] = never_ends;
+    e2e::install(tool, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path groups = env.dir() / "groups";
+
+    const auto start = std::chrono::steady_clock::now();
+    launch::process suite =
+        launch::process::start(suite_command(env, groups, {}, {"--test-threads", "9"}));
+    while (groups_in(groups).size() < 3 && std::chrono::steady_clock::now() - start < bound) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(groups_in(groups).size(), 3u) << "the three tools did not start";
+    // To the suite's process alone, as a shell or a build server sends it.
+    ASSERT_EQ(::kill(suite.id(), signal), 0);
+    const finished run = finish(suite, std::chrono::steady_clock::now());
+
+    EXPECT_EQ(run.status.code, std::nullopt) << run.out << run.err;
+    EXPECT_EQ(run.status.signal, signal);
+    EXPECT_LT(run.took, 15s);
+    EXPECT_EQ(homes_left(env), std::vector<std::string>{});
+    EXPECT_EQ(joined(groups_left(groups)), "") << "tool process groups left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// ---- The tool time limit ----------------------------------------------------------
+
+struct hanging_tool {
+    std::string label;
+    std::string list_body;
+};
+
+void PrintTo(const hanging_tool& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class TimeLimit : public ::testing::TestWithParam<hanging_tool> {};
+
+TEST_P(TimeLimit, EndsTheToolRunAtTheLimitNamingCommandLimitAndOutputSoFar) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] =
+        note_group + "echo 'written so far'; echo 'said so far' >&2\n" + GetParam().list_body;
+    e2e::install(tool, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path groups = env.dir() / "groups";
+
+    const finished run = run_bounded(
+        suite_command(env, groups, {"GOLDEN_ROOK_TIMEOUT=1.5"}, {"--test-threads", "9"}));
+
+    EXPECT_EQ(run.status.code, 101) << run.out << run.err;
+    EXPECT_LT(run.took, 1500ms + 5s);
+    EXPECT_NE(run.out.find("test result: FAILED. 8 passed; 1 failed;"), std::string::npos)
+        << run.out;
+    const auto failure = e2e::find_failure(run.out, "golden_list_empty");
+    ASSERT_TRUE(failure.has_value()) << run.out;
+    EXPECT_EQ(failure->rest.substr(0, failure->rest.find("note:")),
+              "failed to run rook.sh list: time limit of 1.5 s reached\n"
+              "command: " +
+                  e2e::scratch_tool.native() +
+                  " list\n"
+                  "stdout so far:\nwritten so far\n"
+                  "stderr so far:\nsaid so far\n");
+    EXPECT_EQ(homes_left(env), std::vector<std::string>{});
+    EXPECT_EQ(joined(groups_left(groups)), "") << "tool process groups left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, TimeLimit,
+    ::testing::Values(hanging_tool{"ToolNeverEnds", "sleep 1000\n"},
+                      // The tool ends; its background child keeps both pipes open.
+                      hanging_tool{"BackgroundChildHoldsThePipes", "sleep 1000 &\nexit 0\n"}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(TimeLimitSetting, ABadValueIsAClearErrorBeforeAnythingRuns) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    for (const std::string value : {"0", "-2", "1e3", "2s", "abc"}) {
+        const e2e::suite_env env;
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_TIMEOUT=" + value});
+        EXPECT_EQ(run.exit_code, 101) << value;
+        EXPECT_EQ(run.out, "") << value;
+        EXPECT_EQ(run.err,
+                  "error: GOLDEN_ROOK_TIMEOUT must be a positive number of seconds (such as 30 "
+                  "or 2.5), got '" +
+                      value + "'\n");
+        EXPECT_TRUE(env.calls().empty()) << "the tool ran for " << value;
+    }
+}
+
+// ---- What the parent and the machine leave the suite ------------------------------
+
+TEST(InheritedState, AnIgnoredChildSignalStillLetsEveryScenarioSeeItsToolsEnd) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path groups = env.dir() / "groups";
+    const finished run =
+        run_bounded(suite_command(env, groups, {}, {}, {"env", "--ignore-signal=CHLD"}));
+    EXPECT_EQ(run.status.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
+    EXPECT_EQ(homes_left(env), std::vector<std::string>{});
+}
+
+TEST(InheritedState, TooFewDescriptorsLeaveNoHomeBehind) {
+    // Removals that fail for want of a descriptor are tried again at the end,
+    // when the scenarios have given theirs back.
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    for (auto& [command, body] : tool) body = "mkdir -p \"$HOME/a/b/c/d/e/f\"\n" + body;
+    e2e::install(tool, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path groups = env.dir() / "groups";
+    const finished run =
+        run_bounded(suite_command(env, groups, {}, {"--test-threads", "9"},
+                                  {"bash", "-c", "ulimit -n 24 && exec \"$@\"", "bash"}));
+    EXPECT_TRUE(run.status.code == 0 || run.status.code == 101) << run.out << run.err;
+    EXPECT_EQ(homes_left(env), std::vector<std::string>{}) << run.err;
+}
+
+TEST(InheritedState, OutputTooLargeToHoldFailsThatScenarioAndTheRunGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+#endif
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = note_group + "cat /dev/zero\n";
+    e2e::install(tool, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path groups = env.dir() / "groups";
+    const finished run =
+        run_bounded(suite_command(env, groups, {}, {"--test-threads", "2"},
+                                  {"bash", "-c", "ulimit -v 1000000 && exec \"$@\"", "bash"}));
+    EXPECT_EQ(run.status.code, 101) << run.out << run.err;
+    EXPECT_NE(run.out.find("test result: FAILED. 8 passed; 1 failed;"), std::string::npos)
+        << run.out;
+    const auto failure = e2e::find_failure(run.out, "golden_list_empty");
+    ASSERT_TRUE(failure.has_value()) << run.out;
+    EXPECT_EQ(failure->rest.substr(0, failure->rest.find('\n')),
+              "failed to run rook.sh list: output too large to hold");
+    EXPECT_EQ(homes_left(env), std::vector<std::string>{});
+    EXPECT_EQ(joined(groups_left(groups)), "") << "tool process groups left running";
+}
+
+}  // namespace
