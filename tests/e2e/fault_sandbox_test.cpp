@@ -368,9 +368,9 @@ TEST(ToolProcessFault, ABackgroundProcessIsStoppedWhenItsScenarioEndsAndTheHomeG
     // streams, notes its id, and keeps making a directory in the home, which
     // would defeat its removal (or make the home again after it).
     const std::string background =
-        "( echo $BASHPID >> \"$GOLDEN_E2E_EXTRA\"; "
-        "while :; do mkdir -p \"$HOME/again/and/again\"; sleep 0.01; done ) "
-        "</dev/null >/dev/null 2>&1 &\n";
+        "( while :; do mkdir -p \"$HOME/again/and/again\"; sleep 0.01; done ) "
+        "</dev/null >/dev/null 2>&1 &\n"
+        "echo $! >> \"$GOLDEN_E2E_EXTRA\"\n";
     e2e::tool_bodies tool = e2e::conforming_tool();
     for (auto& [command, body] : tool) body = background + body;
     e2e::install(tool, e2e::conforming_golden());
