@@ -146,5 +146,27 @@ TEST(XmlCharacterData, SplitsBlocksSoNoneHoldsALineBreakOrTerminator) {
     for (const auto& c : cases) EXPECT_EQ(character_data(c.in), c.out) << c.in;
 }
 
+TEST(XmlElement, ClosesItselfEmptyOrAroundItsContent) {
+    std::string doc;
+    {
+        xml_element root(doc, "root");
+        root.attribute("a", "x<\"y\"").blank_before_end();
+        { const xml_element empty = root.child("empty"); }
+        {
+            xml_element full = root.child("full");
+            full.attribute("n", "1");
+            full.child("inner").attribute("t", "a&b");
+            full.text("out\n");
+        }
+        EXPECT_EQ(doc, R"(<root a="x&lt;&quot;y&quot;" ><empty/><full n="1"><inner t="a&amp;b"/>)"
+                       R"(<![CDATA[out]]>&#xA;<![CDATA[]]></full>)");
+    }
+    EXPECT_EQ(doc.substr(doc.size() - 7), "</root>");
+
+    std::string alone;
+    { xml_element(alone, "e").attribute("k", "v"); }
+    EXPECT_EQ(alone, R"(<e k="v"/>)");
+}
+
 }  // namespace
 }  // namespace runner::report

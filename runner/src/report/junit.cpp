@@ -75,55 +75,56 @@ void junit_report::test_outcome(const test_description& test, const execution::o
                          duration.value_or(std::chrono::nanoseconds{0}), std::string(output)});
 }
 
-bool junit_report::run_finish(const execution::run_totals& totals) {
-    std::string doc = "<testsuites>";
-    doc += R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
-           std::to_string(totals.failed) + R"(" tests=")" + std::to_string(totals.total) +
-           R"(" skipped=")" + std::to_string(totals.ignored) + R"(" >)";
-    for (const auto& test : outcomes_) {
-        doc += R"(<testcase classname=")";
-        append_attribute(doc, test.class_name);
-        doc += R"(" name=")";
-        append_attribute(doc, test.test_name);
-        doc += R"(" time=")" + seconds_number(test.duration) + "\"";
-        switch (test.result.kind) {
-            case execution::outcome_kind::passed:
-                if (test.output.empty() || !show_output_) {
-                    doc += "/>";
-                } else {
-                    doc += "><system-out>" + character_data(test.output) + "</system-out>" +
-                           "</testcase>";
+void junit_report::write_testcase(xml_element& suite, const collected& test) const {
+    xml_element testcase = suite.child("testcase");
+    testcase.attribute("classname", test.class_name)
+        .attribute("name", test.test_name)
+        .attribute("time", seconds_number(test.duration));
+    switch (test.result.kind) {
+        case execution::outcome_kind::passed:
+            if (show_output_ && !test.output.empty())
+                testcase.child("system-out").text(test.output);
+            break;
+        case execution::outcome_kind::failed:
+        case execution::outcome_kind::failed_with_message: {
+            {
+                xml_element failure = testcase.child("failure");
+                if (test.result.kind == execution::outcome_kind::failed_with_message) {
+                    failure.attribute("message", test.result.message);
+                } else if (const auto message = junit_failure_message(test.output)) {
+                    failure.attribute("message", *message);
                 }
-                break;
-            case execution::outcome_kind::failed:
-            case execution::outcome_kind::failed_with_message:
-                doc += ">";
-                if (test.result.kind == execution::outcome_kind::failed) {
-                    if (const auto message = junit_failure_message(test.output)) {
-                        doc += R"(<failure message=")";
-                        append_attribute(doc, *message);
-                        doc += R"(" type="assert"/>)";
-                    } else {
-                        doc += R"(<failure type="assert"/>)";
-                    }
-                } else {
-                    doc += R"(<failure message=")";
-                    append_attribute(doc, test.result.message);
-                    doc += R"(" type="assert"/>)";
-                }
-                if (!test.output.empty()) {
-                    doc += "<system-out>" + character_data(test.output) + "</system-out>";
-                }
-                doc += "</testcase>";
-                break;
-            case execution::outcome_kind::time_limit_exceeded:
-                doc += R"(><failure type="timeout"/></testcase>)";
-                break;
-            case execution::outcome_kind::ignored:
-                break;  // never collected
+                failure.attribute("type", "assert");
+            }
+            if (!test.output.empty()) testcase.child("system-out").text(test.output);
+            break;
         }
+        case execution::outcome_kind::time_limit_exceeded:
+            testcase.child("failure").attribute("type", "timeout");
+            break;
+        case execution::outcome_kind::ignored:
+            break;  // never collected
     }
-    doc += "<system-out/><system-err/></testsuite></testsuites>\n";
+}
+
+bool junit_report::run_finish(const execution::run_totals& totals) {
+    std::string doc;
+    {
+        xml_element suites(doc, "testsuites");
+        xml_element suite = suites.child("testsuite");
+        suite.attribute("name", "test")
+            .attribute("package", "test")
+            .attribute("id", "0")
+            .attribute("errors", "0")
+            .attribute("failures", std::to_string(totals.failed))
+            .attribute("tests", std::to_string(totals.total))
+            .attribute("skipped", std::to_string(totals.ignored))
+            .blank_before_end();
+        for (const auto& test : outcomes_) write_testcase(suite, test);
+        { const xml_element out = suite.child("system-out"); }
+        { const xml_element err = suite.child("system-err"); }
+    }
+    doc += "\n";
     out_.write(doc);
     outcomes_.clear();
     // The document is the run's last word; an error delivering it must still

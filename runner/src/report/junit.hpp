@@ -13,6 +13,8 @@
 
 namespace runner::report {
 
+class xml_element;
+
 class junit_report final : public report {
   public:
     junit_report(colour_output& out, bool show_output);
@@ -39,6 +41,8 @@ class junit_report final : public report {
         std::chrono::nanoseconds duration;
         std::string output;
     };
+
+    void write_testcase(xml_element& suite, const collected& test) const;
 
     output::output_stream& out_;
     bool show_output_;

@@ -101,4 +101,45 @@ std::string character_data(std::string_view output) {
     }
 }
 
+xml_element::xml_element(std::string& document, std::string_view name)
+    : document_(document), name_(name) {
+    document_.append("<").append(name_);
+}
+
+xml_element::~xml_element() {
+    if (has_content_) {
+        document_.append("</").append(name_).append(">");
+    } else {
+        document_ += "/>";
+    }
+}
+
+xml_element& xml_element::attribute(std::string_view name, std::string_view value) {
+    document_.append(" ").append(name).append("=\"");
+    append_attribute(document_, value);
+    document_ += '"';
+    return *this;
+}
+
+xml_element& xml_element::blank_before_end() {
+    blank_before_end_ = true;
+    return *this;
+}
+
+xml_element xml_element::child(std::string_view name) {
+    start_content();
+    return xml_element(document_, name);
+}
+
+void xml_element::text(std::string_view output) {
+    start_content();
+    document_ += character_data(output);
+}
+
+void xml_element::start_content() {
+    if (has_content_) return;
+    has_content_ = true;
+    document_ += blank_before_end_ ? " >" : ">";
+}
+
 }  // namespace runner::report
