@@ -114,17 +114,17 @@ Test Attributes:
                            runs; run it with --ignored or --include-ignored
 )screen";
 
-TEST(cli_help, renders_the_whole_screen_for_the_program_path) {
+TEST(CliHelp, renders_the_whole_screen_for_the_program_path) {
     EXPECT_EQ(help_screen({"golden_rook"}), expected_screen);
 }
 
-TEST(cli_help, usage_line_names_the_program_path_or_dots_without_one) {
+TEST(CliHelp, usage_line_names_the_program_path_or_dots_without_one) {
     const std::string rest = expected_screen.substr(expected_screen.find(" [OPTIONS]"));
     EXPECT_EQ(help_screen({"./build/golden_rook", "--help"}), "Usage: ./build/golden_rook" + rest);
     EXPECT_EQ(help_screen({}), "Usage: ..." + rest);
 }
 
-TEST(cli_help, packing_keeps_lines_apart_and_long_words_alone) {
+TEST(CliHelp, packing_keeps_lines_apart_and_long_words_alone) {
     const std::string long_word(60, 'w');
     const std::vector<std::string> expected = {
         "one two", "three", long_word, "four five", "six",

@@ -11,7 +11,7 @@ namespace {
 using runner::cli::number_error;
 using runner::cli::parse_u64;
 
-TEST(cli_number, accepts_digits_with_an_optional_plus_up_to_the_largest_value) {
+TEST(CliNumber, accepts_digits_with_an_optional_plus_up_to_the_largest_value) {
     const std::vector<std::pair<std::string, std::uint64_t>> cases = {
         {"0", 0},
         {"+7", 7},
@@ -27,7 +27,7 @@ TEST(cli_number, accepts_digits_with_an_optional_plus_up_to_the_largest_value) {
     }
 }
 
-TEST(cli_number, the_first_problem_from_the_left_names_the_reason) {
+TEST(CliNumber, the_first_problem_from_the_left_names_the_reason) {
     const std::vector<std::pair<std::string, number_error>> cases = {
         {"", number_error::empty},
         {"+", number_error::invalid_digit},

@@ -64,7 +64,7 @@ struct problem_case {
     std::string message;
 };
 
-TEST(cli_parse, each_command_line_problem_gives_its_exact_message) {
+TEST(CliParse, each_command_line_problem_gives_its_exact_message) {
     const std::vector<problem_case> cases = {
         // Scan: the first problem in argument order, names as written.
         {{"--frobnicate"}, {}, "Unrecognized option: 'frobnicate'"},
@@ -237,7 +237,7 @@ TEST(cli_parse, each_command_line_problem_gives_its_exact_message) {
     }
 }
 
-TEST(cli_parse, malformed_environment_settings_are_setting_failures) {
+TEST(CliParse, malformed_environment_settings_are_setting_failures) {
     const std::vector<std::string> timed = {"-X", "experimental", "--report-time"};
     const std::vector<problem_case> cases = {
         {{"-Xexperimental"},
@@ -282,7 +282,7 @@ TEST(cli_parse, malformed_environment_settings_are_setting_failures) {
     }
 }
 
-TEST(cli_parse, help_wins_over_every_problem_found_after_the_scan) {
+TEST(CliParse, help_wins_over_every_problem_found_after_the_scan) {
     const std::vector<std::pair<std::vector<std::string>, env_map>> cases = {
         {{"-h"}, {}},
         {{"--help", "some_filter"}, {}},
@@ -366,7 +366,7 @@ time_options default_times(bool error_on_excess) {
     return options;
 }
 
-TEST(cli_parse, accepted_command_lines_give_these_settings) {
+TEST(CliParse, accepted_command_lines_give_these_settings) {
     using std::chrono::milliseconds;
     const std::vector<settings_case> cases = {
         {{}, {}, [](run_settings&) {}},
@@ -520,7 +520,7 @@ TEST(cli_parse, accepted_command_lines_give_these_settings) {
 
 // ---- which variables are read, and when -------------------------------------------------
 
-TEST(cli_parse, reads_only_the_variables_that_matter_in_order) {
+TEST(CliParse, reads_only_the_variables_that_matter_in_order) {
     // Read after the command line, by every parse that gives run settings.
     const std::vector<std::string> ci = {"XML_OUTPUT_FILE",     "TESTBRIDGE_TEST_ONLY",
                                          "TEST_TOTAL_SHARDS",   "TEST_SHARD_INDEX",
@@ -559,7 +559,7 @@ TEST(cli_parse, reads_only_the_variables_that_matter_in_order) {
     }
 }
 
-TEST(cli_parse, program_path_alone_or_missing_is_not_scanned) {
+TEST(CliParse, program_path_alone_or_missing_is_not_scanned) {
     EXPECT_TRUE(std::holds_alternative<run_settings>(parse({}, fake_environment{}.lookup())));
     const auto result = parse({"--frobnicate"}, fake_environment{}.lookup());
     EXPECT_TRUE(std::holds_alternative<run_settings>(result));

@@ -45,7 +45,7 @@ struct selection_case {
     std::vector<kept> expected;
 };
 
-TEST(selection_select, keeps_matching_tests_in_registry_order_and_counts_the_rest) {
+TEST(SelectionSelect, keeps_matching_tests_in_registry_order_and_counts_the_rest) {
     const std::vector<kept> everything = {{"alpha", false},      {"alpha_beta", false},
                                           {"beta", false},       {"beta_ignored", true},
                                           {"panics_any", false}, {"panics_with", false}};
@@ -122,7 +122,7 @@ TEST(selection_select, keeps_matching_tests_in_registry_order_and_counts_the_res
     }
 }
 
-TEST(selection_select, selected_tests_are_copies_that_leave_the_registry_alone) {
+TEST(SelectionSelect, selected_tests_are_copies_that_leave_the_registry_alone) {
     run_settings settings;
     settings.ignored = ignored_selection::include;
     const auto result = runner::selection::select(registry, settings);

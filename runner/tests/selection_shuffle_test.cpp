@@ -12,7 +12,7 @@ namespace {
 using runner::selection::sip_key;
 using runner::selection::siphash13;
 
-TEST(selection_siphash, matches_reference_values_for_key_00_to_0f) {
+TEST(SelectionSiphash, matches_reference_values_for_key_00_to_0f) {
     // Messages 00, 00 01, ... of lengths 0 to 16 under key bytes 00..0f, which
     // cover every tail length and a full block. The values of lengths 0 to 3
     // are the first entries of the published SipHash-1-3 reference table; all of
@@ -35,7 +35,7 @@ TEST(selection_siphash, matches_reference_values_for_key_00_to_0f) {
     }
 }
 
-TEST(selection_siphash, zero_key_matches_cpython_string_hashing) {
+TEST(SelectionSiphash, zero_key_matches_cpython_string_hashing) {
     // CPython started with PYTHONHASHSEED=0 hashes bytes with SipHash-1-3 under the
     // zero key: hash(b"abc") & (2**64 - 1), and so on.
     EXPECT_EQ(siphash13("abc"), 0xc03bc3a0042630f2ULL);
@@ -71,7 +71,7 @@ std::vector<std::string> names_of(const std::vector<runner::test_entry>& tests) 
     return names;
 }
 
-TEST(selection_shuffle, orders_the_selection_as_the_seed_and_the_names_decide) {
+TEST(SelectionShuffle, orders_the_selection_as_the_seed_and_the_names_decide) {
     // Expected orders from a separate script that runs the shuffle steps with
     // CPython's own SipHash-1-3 (PYTHONHASHSEED=0, zero key) as the hash.
     struct order_case {
@@ -109,7 +109,7 @@ TEST(selection_shuffle, orders_the_selection_as_the_seed_and_the_names_decide) {
     }
 }
 
-TEST(selection_shuffle, any_item_type_follows_the_order_of_its_names) {
+TEST(SelectionShuffle, any_item_type_follows_the_order_of_its_names) {
     auto tests = entries(nine);
     runner::selection::shuffle(tests, 1);
     auto names = nine;

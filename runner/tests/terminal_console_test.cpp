@@ -69,7 +69,7 @@ class logging_stream final : public runner::output::output_stream {
     bool fail_flush_;
 };
 
-TEST(console_terminal, colour_numbers_and_console_bits_map_both_ways) {
+TEST(ConsoleTerminal, colour_numbers_and_console_bits_map_both_ways) {
     // Console bits: blue 1, green 2, red 4, intensity 8.
     const std::vector<std::pair<unsigned, unsigned>> to_console = {
         {0, 0}, {1, 4}, {2, 2}, {3, 6}, {4, 1}, {5, 5}, {6, 3}, {7, 7}, {9, 12}, {15, 15},
@@ -90,7 +90,7 @@ TEST(console_terminal, colour_numbers_and_console_bits_map_both_ways) {
     }
 }
 
-TEST(console_terminal, reset_restores_the_attributes_the_console_had_at_set_up) {
+TEST(ConsoleTerminal, reset_restores_the_attributes_the_console_had_at_set_up) {
     auto state = std::make_shared<console_state>();
     state->attributes = 0x1E;  // bright yellow on blue
     std::vector<std::string> log;
@@ -109,7 +109,7 @@ TEST(console_terminal, reset_restores_the_attributes_the_console_had_at_set_up) 
     EXPECT_EQ(out.written, "");  // colour never goes into the stream
 }
 
-TEST(console_terminal, without_a_console_the_defaults_are_white_on_black) {
+TEST(ConsoleTerminal, without_a_console_the_defaults_are_white_on_black) {
     auto state = std::make_shared<console_state>();
     std::vector<std::string> log;
     logging_stream out(log);
@@ -119,7 +119,7 @@ TEST(console_terminal, without_a_console_the_defaults_are_white_on_black) {
     EXPECT_EQ(state->applied, (std::vector<std::uint16_t>{6, 7}));
 }
 
-TEST(console_terminal, each_change_flushes_first_and_a_failed_flush_is_ignored) {
+TEST(ConsoleTerminal, each_change_flushes_first_and_a_failed_flush_is_ignored) {
     auto state = std::make_shared<console_state>();
     std::vector<std::string> log;
     state->log = &log;
@@ -130,7 +130,7 @@ TEST(console_terminal, each_change_flushes_first_and_a_failed_flush_is_ignored) 
     EXPECT_EQ(log, (std::vector<std::string>{"flush", "attributes", "flush", "attributes"}));
 }
 
-TEST(console_terminal, serves_when_no_description_is_found_and_never_before) {
+TEST(ConsoleTerminal, serves_when_no_description_is_found_and_never_before) {
     const auto no_description = terminal_test::environment(
         {{"TERM", "no-such-terminal"}, {"TERMINFO_DIRS", "/nonexistent"}});
     auto state = std::make_shared<console_state>();
@@ -157,7 +157,7 @@ TEST(console_terminal, serves_when_no_description_is_found_and_never_before) {
     EXPECT_EQ(runner::terminal::set_up(out, no_description, nullptr), nullptr);
 }
 
-TEST(terminal_detection, a_console_or_an_msys_or_cygwin_pty_pipe_is_a_terminal) {
+TEST(TerminalDetection, a_console_or_an_msys_or_cygwin_pty_pipe_is_a_terminal) {
     struct detection_case {
         bool mode;
         bool pipe;
@@ -209,7 +209,7 @@ class stdout_replaced {
     int saved_;
 };
 
-TEST(terminal_detection, standard_output_is_a_terminal_exactly_when_it_is_a_tty) {
+TEST(TerminalDetection, standard_output_is_a_terminal_exactly_when_it_is_a_tty) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     {

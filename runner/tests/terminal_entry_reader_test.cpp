@@ -104,7 +104,7 @@ const std::string extended_tail = [] {
     return t;
 }();
 
-TEST(terminal_entry_reader, reads_both_number_widths_and_ignores_an_extended_section) {
+TEST(TerminalEntryReader, reads_both_number_widths_and_ignores_an_extended_section) {
     const auto legacy = parse_entry(build(legacy_magic, 256, extended_tail).bytes);
     ASSERT_TRUE(legacy.has_value());
     EXPECT_EQ(legacy->names, "test|made-up terminal");
@@ -125,7 +125,7 @@ TEST(terminal_entry_reader, reads_both_number_widths_and_ignores_an_extended_sec
     EXPECT_EQ(parse_entry(build(wide_magic, -2).bytes)->number("colors"), std::nullopt);
 }
 
-TEST(terminal_entry_reader, a_malformed_entry_gives_no_description) {
+TEST(TerminalEntryReader, a_malformed_entry_gives_no_description) {
     const built_entry good = build(legacy_magic, 8);
     ASSERT_TRUE(parse_entry(good.bytes).has_value());
     auto with16 = [&](std::size_t at, int value) {
@@ -169,7 +169,7 @@ TEST(terminal_entry_reader, a_malformed_entry_gives_no_description) {
     }
 }
 
-TEST(terminal_entry_reader, every_cut_before_the_string_table_ends_gives_nothing) {
+TEST(TerminalEntryReader, every_cut_before_the_string_table_ends_gives_nothing) {
     const built_entry e = build(wide_magic, 256, extended_tail);
     const auto whole = parse_entry(e.bytes);
     ASSERT_TRUE(whole.has_value());
@@ -185,7 +185,7 @@ TEST(terminal_entry_reader, every_cut_before_the_string_table_ends_gives_nothing
     }
 }
 
-TEST(terminal_entry_reader, damaged_bytes_never_yield_strings_from_outside_the_file) {
+TEST(TerminalEntryReader, damaged_bytes_never_yield_strings_from_outside_the_file) {
     const built_entry e = build(legacy_magic, 8, extended_tail);
     for (std::size_t at = 0; at < e.bytes.size(); ++at) {
         for (const unsigned char value : {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF}) {
@@ -201,7 +201,7 @@ TEST(terminal_entry_reader, damaged_bytes_never_yield_strings_from_outside_the_f
     }
 }
 
-TEST(terminal_entry_reader, only_a_regular_file_of_sane_size_is_read) {
+TEST(TerminalEntryReader, only_a_regular_file_of_sane_size_is_read) {
     terminal_test::scratch_dir dir;
     const auto good = dir.path() / "good";
     std::ofstream(good, std::ios::binary) << build(legacy_magic, 8).bytes;

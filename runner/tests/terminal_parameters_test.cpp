@@ -25,7 +25,7 @@ std::string expand_fresh(const std::string& capability, const std::vector<std::i
     return expand(capability, params, statics);
 }
 
-TEST(terminal_parameters, every_operation_of_the_language_expands_as_defined) {
+TEST(TerminalParameters, every_operation_of_the_language_expands_as_defined) {
     const std::vector<expansion_case> cases = {
         // Text, parameters and missing parameters.
         {"plain\x1b[m", {}, "plain\x1b[m"},
@@ -74,7 +74,7 @@ TEST(terminal_parameters, every_operation_of_the_language_expands_as_defined) {
     }
 }
 
-TEST(terminal_parameters, upper_case_variables_outlive_one_expansion_and_lower_case_do_not) {
+TEST(TerminalParameters, upper_case_variables_outlive_one_expansion_and_lower_case_do_not) {
     static_variables statics;
     expand("%{7}%PZ%{9}%Pz", {}, statics);
     EXPECT_EQ(expand("%gZ%d,%gz%d", {}, statics), "7,0");
@@ -82,14 +82,14 @@ TEST(terminal_parameters, upper_case_variables_outlive_one_expansion_and_lower_c
     EXPECT_EQ(expand("%gZ%d", {}, other), "0");
 }
 
-TEST(terminal_parameters, text_outside_the_language_is_an_expansion_error) {
+TEST(TerminalParameters, text_outside_the_language_is_an_expansion_error) {
     for (const std::string bad : {"%z", "%p", "%p0", "%pa", "%P1", "%g?", "%'a", "%{12", "%{}",
                                   "%:-5q", "%:", "%99999d", "%.99999d"}) {
         EXPECT_THROW(expand_fresh(bad, {1}), expansion_error) << bad;
     }
 }
 
-TEST(terminal_parameters, padding_markers_are_removed_and_look_alikes_kept) {
+TEST(TerminalParameters, padding_markers_are_removed_and_look_alikes_kept) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"\x1b[m$<2>", "\x1b[m"}, {"a$<2/>b$<5*>c$<1.5*/>d$<.5>e", "abcde"},
         {"$<>", "$<>"},           {"$<x>", "$<x>"},

@@ -28,7 +28,7 @@ std::string reset_of(std::map<std::string, std::string> env) {
     return out.take();
 }
 
-class terminal_search : public ::testing::Test {
+class TerminalSearch : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!terminal_test::on_path("tic")) GTEST_SKIP() << "tic (ncurses-bin) is not installed";
@@ -52,7 +52,7 @@ class terminal_search : public ::testing::Test {
     terminal_test::scratch_dir root_;
 };
 
-TEST_F(terminal_search, directories_are_searched_in_the_documented_order) {
+TEST_F(TerminalSearch, directories_are_searched_in_the_documented_order) {
     const std::string a = database("a", "A");
     const std::string b = database("b", "B");
     const std::string c = database("c", "C");
@@ -87,7 +87,7 @@ TEST_F(terminal_search, directories_are_searched_in_the_documented_order) {
     }
 }
 
-TEST_F(terminal_search, an_empty_item_of_terminfo_dirs_stands_for_the_system_directory) {
+TEST_F(TerminalSearch, an_empty_item_of_terminfo_dirs_stands_for_the_system_directory) {
     const std::string system_dir = "/usr/share/terminfo";
     // Any entry of the system directory serves; the first in name order is taken.
     std::string name;
@@ -113,7 +113,7 @@ TEST_F(terminal_search, an_empty_item_of_terminfo_dirs_stands_for_the_system_dir
     EXPECT_EQ(reset_of({{"TERM", name}, {"HOME", home_with("HOME", name)}}), "HOME");
 }
 
-TEST_F(terminal_search, the_hexadecimal_subdirectory_serves_when_the_letter_one_lacks_the_entry) {
+TEST_F(TerminalSearch, the_hexadecimal_subdirectory_serves_when_the_letter_one_lacks_the_entry) {
     const std::filesystem::path hex_only = database("hex-only", "HEX");
     std::filesystem::rename(hex_only / "g", hex_only / "67");  // 'g' is 0x67
     EXPECT_EQ(reset_of({{"TERM", test_name}, {"TERMINFO", hex_only.string()}}), "HEX");
@@ -124,7 +124,7 @@ TEST_F(terminal_search, the_hexadecimal_subdirectory_serves_when_the_letter_one_
     EXPECT_EQ(reset_of({{"TERM", test_name}, {"TERMINFO", both.string()}}), "LETTER");
 }
 
-TEST_F(terminal_search, the_first_existing_file_wins_even_when_it_cannot_be_read) {
+TEST_F(TerminalSearch, the_first_existing_file_wins_even_when_it_cannot_be_read) {
     const std::string broken = (root_.path() / "broken").string();
     std::filesystem::create_directories(broken + "/g");
     std::ofstream(broken + "/g/" + test_name) << "not a compiled entry";
@@ -132,7 +132,7 @@ TEST_F(terminal_search, the_first_existing_file_wins_even_when_it_cannot_be_read
     EXPECT_EQ(reset_of({{"TERM", test_name}, {"TERMINFO_DIRS", broken + ":" + good}}), "<none>");
 }
 
-TEST_F(terminal_search, names_that_are_unset_empty_or_leave_the_directory_find_nothing) {
+TEST_F(TerminalSearch, names_that_are_unset_empty_or_leave_the_directory_find_nothing) {
     const std::string a = database("a", "A");
     EXPECT_EQ(reset_of({{"TERMINFO", a}}), "<none>");
     EXPECT_EQ(reset_of({{"TERMINFO", a}, {"TERM", ""}}), "<none>");
@@ -141,7 +141,7 @@ TEST_F(terminal_search, names_that_are_unset_empty_or_leave_the_directory_find_n
     EXPECT_EQ(reset_of({{"TERMINFO", a}, {"TERM", ".."}}), "<none>");
 }
 
-TEST_F(terminal_search, directory_names_need_not_be_utf8_but_the_terminal_name_must) {
+TEST_F(TerminalSearch, directory_names_need_not_be_utf8_but_the_terminal_name_must) {
     // A directory whose name holds the byte 0xFF, which no UTF-8 text holds.
     const std::string odd = database("odd\xff", "ODD");
     const std::string odd_home = (root_.path() / "home\xff").string();
@@ -159,13 +159,13 @@ TEST_F(terminal_search, directory_names_need_not_be_utf8_but_the_terminal_name_m
     EXPECT_EQ(reset_of({{"TERM", "gr-\xff"}, {"TERMINFO", odd}}), "<none>");
 }
 
-TEST_F(terminal_search, a_backslash_is_an_ordinary_character_of_a_terminal_name_here) {
+TEST_F(TerminalSearch, a_backslash_is_an_ordinary_character_of_a_terminal_name_here) {
     const std::string dir = database("backslash", "BACKSLASH");
     std::filesystem::copy_file(dir + "/g/" + test_name, dir + "/g/gr\\test");
     EXPECT_EQ(reset_of({{"TERM", "gr\\test"}, {"TERMINFO", dir}}), "BACKSLASH");
 }
 
-TEST_F(terminal_search, mintty_gets_the_built_in_description_when_no_entry_can_be_read) {
+TEST_F(TerminalSearch, mintty_gets_the_built_in_description_when_no_entry_can_be_read) {
     const std::string broken = (root_.path() / "broken").string();
     std::filesystem::create_directories(broken + "/g");
     std::ofstream(broken + "/g/" + test_name) << "not a compiled entry";

@@ -208,7 +208,7 @@ void compare(const entry& e, const std::string& home, tally& t) {
     check("reset", x.reset, [&] { term->reset(); });
 }
 
-TEST(terminal_sequences, match_tput_for_every_entry_of_the_terminfo_database) {
+TEST(TerminalSequences, match_tput_for_every_entry_of_the_terminfo_database) {
     const std::vector<entry> entries = database_entries();
     terminal_test::scratch_dir home;  // an empty home, so that no ~/.terminfo interferes
 

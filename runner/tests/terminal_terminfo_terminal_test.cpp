@@ -19,7 +19,7 @@ description coloured(std::optional<std::int32_t> colors, bool with_setab = true)
     return d;
 }
 
-TEST(terminfo_terminal, set_foreground_uses_the_normal_form_of_a_bright_colour_the_terminal_lacks) {
+TEST(TerminfoTerminal, set_foreground_uses_the_normal_form_of_a_bright_colour_the_terminal_lacks) {
     struct colour_case {
         std::optional<std::int32_t> colors;
         bool with_setab;
@@ -45,7 +45,7 @@ TEST(terminfo_terminal, set_foreground_uses_the_normal_form_of_a_bright_colour_t
     }
 }
 
-TEST(terminfo_terminal, reset_uses_the_first_of_sgr0_sgr_and_op) {
+TEST(TerminfoTerminal, reset_uses_the_first_of_sgr0_sgr_and_op) {
     struct reset_case {
         std::map<std::string, std::string, std::less<>> strings;
         std::string expected;
@@ -67,7 +67,7 @@ TEST(terminfo_terminal, reset_uses_the_first_of_sgr0_sgr_and_op) {
     }
 }
 
-TEST(terminfo_terminal, a_capability_that_cannot_be_expanded_is_an_output_error) {
+TEST(TerminfoTerminal, a_capability_that_cannot_be_expanded_is_an_output_error) {
     description d = coloured(8);
     d.strings["setaf"] = "\x1b[3%p1%zm";
     d.strings["sgr0"] = "%p0";
@@ -78,7 +78,7 @@ TEST(terminfo_terminal, a_capability_that_cannot_be_expanded_is_an_output_error)
     EXPECT_EQ(out.bytes(), "");
 }
 
-TEST(terminfo_terminal, upper_case_variables_carry_from_one_operation_to_the_next) {
+TEST(TerminfoTerminal, upper_case_variables_carry_from_one_operation_to_the_next) {
     description d;
     d.strings["sgr0"] = "%gA%d%gA%{1}%+%PA";
     terminal_test::string_stream out;
