@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "environment_guard.hpp"
 #include "golden_rook.hpp"
 
 namespace {
@@ -50,25 +51,6 @@ class scratch_dir {
 
   private:
     fs::path path_;
-};
-
-// Sets TMPDIR for the scope of the guard.
-class tmpdir_guard {
-  public:
-    explicit tmpdir_guard(const std::string& value) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        ::setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~tmpdir_guard() {
-        if (old_) {
-            ::setenv("TMPDIR", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-
-  private:
-    std::optional<std::string> old_;
 };
 
 TEST(SettingsText, OrdinaryPathsGoInAsTheyStand) {
@@ -113,9 +95,10 @@ TEST(Sandbox, IsLaidOutWithTheFourStateDirectoriesAndTheSettingsFile) {
 
 TEST(Sandbox, SettingsNameTheDefaultToolWhateverRookBinarySays) {
     scratch_dir parent;
-    ::setenv("ROOK_BINARY", "/elsewhere/rook", 1);
-    const sandbox home = sandbox::create_in(parent.path());
-    ::unsetenv("ROOK_BINARY");
+    const sandbox home = [&] {
+        const environment_guard tool("ROOK_BINARY", "/elsewhere/rook");
+        return sandbox::create_in(parent.path());
+    }();
     const std::string settings = read(home.path() / ".claude/settings.json");
     EXPECT_EQ(settings.find("elsewhere"), std::string::npos);
     EXPECT_NE(settings.find(golden::slash_path(golden::rook_binary())), std::string::npos);
@@ -245,7 +228,7 @@ TEST(SandboxHome, LiesInTheTemporaryDirectoryMadeAbsolute) {
     fs::current_path(parent.path());
     fs::create_directory("relative");
     {
-        tmpdir_guard tmpdir("relative");
+        const environment_guard tmpdir("TMPDIR", "relative");
         const sandbox home = golden::sandbox_home();
         EXPECT_EQ(home.path().parent_path(), parent.path() / "relative");
     }
@@ -255,7 +238,7 @@ TEST(SandboxHome, LiesInTheTemporaryDirectoryMadeAbsolute) {
 TEST(SandboxHome, AnUnusableTemporaryDirectoryFailsTheScenarioWithTheGenericStep) {
     scratch_dir parent;
     const std::string missing = (parent.path() / "missing").native();
-    tmpdir_guard tmpdir(missing);
+    const environment_guard tmpdir("TMPDIR", missing);
     try {
         golden::sandbox_home();
         FAIL() << "no failure raised";

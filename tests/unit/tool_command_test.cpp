@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "environment_guard.hpp"
 #include "golden_rook.hpp"
 
 namespace {
@@ -85,9 +86,10 @@ TEST(RookBinary, SetAndValidTextIsTakenAsItStandsElseTheDefault) {
 }
 
 TEST(RookCommand, SetsTheSandboxEnvironmentFromItsProgram) {
-    ASSERT_EQ(::setenv("ROOK_BINARY", "C:\\tools\\rook.exe", 1), 0);
-    const tool_command command = golden::rook_command("/tmp/home\\native");
-    ASSERT_EQ(::unsetenv("ROOK_BINARY"), 0);
+    const tool_command command = [] {
+        const environment_guard tool("ROOK_BINARY", "C:\\tools\\rook.exe");
+        return golden::rook_command("/tmp/home\\native");
+    }();
     EXPECT_EQ(command.program(), "C:\\tools\\rook.exe");
     EXPECT_TRUE(command.args().empty());
     EXPECT_EQ(env_value(command, "HOME"), "/tmp/home\\native");
@@ -100,9 +102,10 @@ TEST(RookCommand, SetsTheSandboxEnvironmentFromItsProgram) {
 }
 
 TEST(ShellPipeline, NamesTheDefaultToolEvenWhenRookBinaryIsSet) {
-    ASSERT_EQ(::setenv("ROOK_BINARY", "/elsewhere/rook", 1), 0);
-    const tool_command command = golden::shell_pipeline("/h", "echo 'msg' | ", " deliver a b");
-    ASSERT_EQ(::unsetenv("ROOK_BINARY"), 0);
+    const tool_command command = [] {
+        const environment_guard tool("ROOK_BINARY", "/elsewhere/rook");
+        return golden::shell_pipeline("/h", "echo 'msg' | ", " deliver a b");
+    }();
     const std::string tool = golden::slash_path(golden::rook_binary());
     EXPECT_EQ(command.program(), "bash");
     EXPECT_EQ(command.args(),
@@ -153,8 +156,8 @@ TEST(Run, MoreThanAPipeOfStandardErrorBeforeAnyOutputIsCapturedWhole) {
 }
 
 TEST(Run, EnvironmentChangesApplyOnTopOfTheInheritedOnes) {
-    ASSERT_EQ(::setenv("GOLDEN_INHERITED", "kept", 1), 0);
-    ASSERT_EQ(::setenv("HOME", "/suite/home", 1), 0);
+    const environment_guard inherited("GOLDEN_INHERITED", "kept");
+    const environment_guard home("HOME", "/suite/home");
     const run_result r = tool_command("bash")
                              .arg("-c")
                              .arg("printf '%s,%s,%s' \"$GOLDEN_INHERITED\" \"$HOME\" \"$ROOK\"")
