@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "execution/run_loop.hpp"
@@ -26,31 +28,37 @@ using runner::execution::run_plan;
 class recording_report final : public runner::report::report {
   public:
     std::vector<std::string> events;
+    // Told of each event as it is recorded, on the run loop's thread.
+    std::function<void(const std::string&)> on_event = [](const std::string&) {};
 
-    void discovery_start() override { events.push_back("discovery"); }
+    void discovery_start() override { record("discovery"); }
     void discovered(const runner::test_description& t, std::string_view) override {
-        events.push_back("discovered " + t.name);
+        record("discovered " + t.name);
     }
     void discovery_finish(const runner::execution::listing_counts&) override {}
     void run_start(std::size_t n, std::optional<std::uint64_t>) override {
-        events.push_back("run " + std::to_string(n));
+        record("run " + std::to_string(n));
     }
-    void test_start(const runner::test_description& t) override {
-        events.push_back("start " + t.name);
-    }
+    void test_start(const runner::test_description& t) override { record("start " + t.name); }
     void long_running(const runner::test_description& t, std::chrono::seconds) override {
-        events.push_back("long " + t.name);
+        record("long " + t.name);
     }
     void test_outcome(const runner::test_description& t, const runner::execution::outcome& o,
                       std::optional<std::chrono::nanoseconds>, std::string_view output,
                       const runner::execution::run_totals&) override {
         static const char* words[] = {"passed", "failed", "failed_with_message", "ignored",
                                       "time_limit_exceeded"};
-        events.push_back(std::string(words[static_cast<int>(o.kind)]) + " " + t.name +
-                         (output.empty() ? "" : " [" + std::string(output) + "]"));
+        record(std::string(words[static_cast<int>(o.kind)]) + " " + t.name +
+               (output.empty() ? "" : " [" + std::string(output) + "]"));
     }
     bool run_finish(const runner::execution::run_totals& totals) override {
         return totals.failed == 0;
+    }
+
+  private:
+    void record(std::string event) {
+        events.push_back(std::move(event));
+        on_event(events.back());
     }
 };
 
@@ -69,6 +77,30 @@ runner::test_function sleeping(std::chrono::milliseconds how_long) {
     };
 }
 
+// Something one test thread waits for and another thread makes happen. The wait
+// is bounded, so that a run loop that never lets it happen fails the test
+// instead of hanging it.
+class awaited {
+  public:
+    void happen() {
+        {
+            const std::lock_guard lock(mutex_);
+            happened_ = true;
+        }
+        changed_.notify_all();
+    }
+    // False when the bound passed first.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return happened_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool happened_ = false;
+};
+
 runner::test_function failing() {
     return []() -> runner::test_result { runner::fail("boom"); };
 }
@@ -80,9 +112,11 @@ struct loop_run {
     std::vector<std::string> log;
 };
 
-loop_run run(run_plan& plan) {
+loop_run run(
+    run_plan& plan, std::function<void(const std::string&)> on_event = [](const std::string&) {}) {
     loop_run result;
     recording_report form;
+    form.on_event = std::move(on_event);
     const runner::execution::outcome_logger log = [&](const runner::test_description& t,
                                                       const runner::execution::outcome&,
                                                       std::optional<std::chrono::nanoseconds>) {
@@ -119,37 +153,64 @@ TEST(RunLoop, SerialRunReportsEachTestBetweenItsStartAndTheNextStart) {
 TEST(RunLoop, ParallelRunReportsInCompletionOrderAndStartsAtMostTAtOnce) {
     std::atomic<int> running{0};
     std::atomic<int> most{0};
-    auto counted = [&](std::chrono::milliseconds d) -> runner::test_function {
-        return [&, d]() -> runner::test_result {
+    std::atomic<bool> waited_too_long{false};
+    auto counted = [&](std::function<void()> body) -> runner::test_function {
+        return [&, body]() -> runner::test_result {
             const int now = ++running;
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
             }
-            std::this_thread::sleep_for(d);
+            body();
             --running;
             return std::nullopt;
         };
     };
+    auto await = [&](awaited& event) {
+        if (!event.wait()) waited_too_long = true;
+    };
+    // "slow" holds its thread until the other three have been reported, and
+    // "fast" starts its work only once "slow" is running, so the order and the
+    // overlap do not depend on how loaded the machine is.
+    awaited slow_running;
+    awaited fourth_reported;
     run_plan plan;
-    plan.tests = {entry("slow", counted(300ms)), entry("fast", counted(10ms)),
-                  entry("third", counted(10ms)), entry("fourth", counted(10ms))};
+    plan.tests = {entry("slow", counted([&] {
+                            slow_running.happen();
+                            await(fourth_reported);
+                        })),
+                  entry("fast", counted([&] { await(slow_running); })),
+                  entry("third", counted([] {})), entry("fourth", counted([] {}))};
     plan.threads = 2;
-    const loop_run r = run(plan);
-    ASSERT_EQ(r.events.size(), 8u);
-    EXPECT_EQ(r.events[0], "start slow");
-    EXPECT_EQ(r.events[1], "start fast");
-    EXPECT_EQ(r.events[2], "passed fast");
-    EXPECT_EQ(r.events.back(), "passed slow");
+    const loop_run r = run(plan, [&](const std::string& event) {
+        if (event == "passed fourth") fourth_reported.happen();
+    });
+    EXPECT_FALSE(waited_too_long.load());
+    EXPECT_EQ(r.events, (std::vector<std::string>{"start slow", "start fast", "passed fast",
+                                                  "start third", "passed third", "start fourth",
+                                                  "passed fourth", "passed slow"}));
     EXPECT_EQ(most.load(), 2);
     EXPECT_EQ(r.totals.passed, 4u);
 }
 
 TEST(RunLoop, ParallelRunGivesExactlyOneNoticePerLongTest) {
+    // "long" runs until its notice has been given and then three notice periods
+    // more, in which a repeated notice would show.
+    awaited noticed;
+    std::atomic<bool> waited_too_long{false};
     run_plan plan;
-    plan.tests = {entry("long", sleeping(400ms)), entry("short", sleeping(1ms))};
-    plan.threads = 2;
     plan.notice_after = 100ms;
-    const loop_run r = run(plan);
+    plan.tests = {entry("long",
+                        [&]() -> runner::test_result {
+                            if (!noticed.wait()) waited_too_long = true;
+                            std::this_thread::sleep_for(3 * plan.notice_after);
+                            return std::nullopt;
+                        }),
+                  entry("short", sleeping(1ms))};
+    plan.threads = 2;
+    const loop_run r = run(plan, [&](const std::string& event) {
+        if (event == "long long") noticed.happen();
+    });
+    EXPECT_FALSE(waited_too_long.load());
     EXPECT_EQ(r.events, (std::vector<std::string>{"start long", "start short", "passed short",
                                                   "long long", "passed long"}));
 }
