@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,14 +112,27 @@ inline run_result run(const std::vector<std::string>& argv, std::vector<std::str
         close(out[0]);
         throw std::runtime_error("cannot start " + argv[0]);
     }
-    // The input is a few lines, well within what a pipe holds.
+    // The input is a few lines, well within what a pipe holds. A program that
+    // ends without reading it (tput refusing a terminal type) gives EPIPE here
+    // rather than a SIGPIPE that would end the test: the signal is blocked on
+    // this thread while writing, and one left pending is taken.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
     std::size_t written = 0;
     while (written < input.size()) {
         const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         written += static_cast<std::size_t>(n);
     }
     close(in[1]);
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     run_result result;
     char buffer[4096];
     while (true) {
