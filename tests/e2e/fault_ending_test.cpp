@@ -280,14 +280,15 @@ TEST(InheritedState, AnIgnoredChildSignalStillLetsEveryScenarioSeeItsToolsEnd) {
 }
 
 TEST(InheritedState, TooFewDescriptorsLeaveNoHomeBehind) {
-    // Under AddressSanitizer with 24 descriptors the suite stops with an
-    // undefined-behaviour report (an invalid vptr on a std::system_error) and
-    // leaves its homes; not understood yet, so the case is not claimed there.
+    // The sanitizer runtime needs descriptors of its own: at the limit, the pipe
+    // with which it probes memory cannot be made, and it reports every
+    // polymorphic object it checks (the first std::system_error thrown) as having
+    // an invalid vptr and stops the suite.
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "fails under AddressSanitizer with an invalid-vptr report, under investigation";
+    GTEST_SKIP() << "the sanitizer runtime reports false errors at the descriptor limit";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "fails under AddressSanitizer with an invalid-vptr report, under investigation";
+    GTEST_SKIP() << "the sanitizer runtime reports false errors at the descriptor limit";
 #endif
 #endif
     // Removals that fail for want of a descriptor are tried again at the end,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <stdlib.h>
@@ -114,7 +116,15 @@ class suite_env {
         dir_ = ::mkdtemp(pattern.data());
         fs::create_directory(tmp());
     }
-    ~suite_env() { fs::remove_all(dir_); }
+    // A run that went wrong may have left a home whose tools still write into
+    // it; the test has reported that already, so a directory that cannot be
+    // removed is named here rather than ending the test program.
+    ~suite_env() {
+        std::error_code error;
+        fs::remove_all(dir_, error);
+        if (error)
+            std::fprintf(stderr, "cannot remove %s: %s\n", dir_.c_str(), error.message().c_str());
+    }
     suite_env(const suite_env&) = delete;
     suite_env& operator=(const suite_env&) = delete;
 
