@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -99,6 +100,47 @@ class awaited {
     std::mutex mutex_;
     std::condition_variable changed_;
     bool happened_ = false;
+};
+
+// A notice clock that stands still until a test moves it.
+class manual_clock final : public runner::execution::notice_clock {
+  public:
+    time_point now() override {
+        const std::lock_guard lock(mutex_);
+        return now_;
+    }
+
+    std::optional<runner::execution::completion_record> receive_until(
+        runner::execution::completion_channel& channel,
+        std::optional<time_point> deadline) override {
+        {
+            const std::lock_guard lock(mutex_);
+            channel_ = &channel;
+            if (deadline && now_ >= *deadline) return std::nullopt;
+            // Waiting on a time still to come: the loop has dealt with every move.
+            settled_ = moves_;
+        }
+        settled_changed_.notify_all();
+        return channel.receive_until(std::nullopt);  // until a record or a move
+    }
+
+    // Moves the time on, then waits until the loop waits again with nothing left
+    // to do at the new time. False when the bound passed first.
+    bool advance_and_settle(std::chrono::milliseconds by) {
+        std::unique_lock lock(mutex_);
+        now_ += by;
+        const int move = ++moves_;
+        if (channel_ != nullptr) channel_->wake();
+        return settled_changed_.wait_for(lock, 10s, [&] { return settled_ == move; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable settled_changed_;
+    time_point now_{std::chrono::hours(1)};
+    runner::execution::completion_channel* channel_ = nullptr;
+    int moves_ = 0;
+    int settled_ = 0;
 };
 
 runner::test_function failing() {
@@ -192,27 +234,40 @@ TEST(RunLoop, ParallelRunReportsInCompletionOrderAndStartsAtMostTAtOnce) {
     EXPECT_EQ(r.totals.passed, 4u);
 }
 
-TEST(RunLoop, ParallelRunGivesExactlyOneNoticePerLongTest) {
-    // "long" runs until its notice has been given and then three notice periods
-    // more, in which a repeated notice would show.
-    awaited noticed;
+TEST(RunLoop, ParallelRunGivesExactlyOneNoticePerLongTestWhenItsTimeHasCome) {
+    // "long" moves the clock (the default 60 seconds of notice) once "short" has
+    // been reported: 1 s short of its notice, to it, and three periods past it, in
+    // which a repeated notice would show. After each move it waits until the loop
+    // has seen the new time and waits again.
+    auto clock = std::make_shared<manual_clock>();
+    awaited short_reported;
     std::atomic<bool> waited_too_long{false};
+    std::optional<runner::execution::notice_clock::time_point> noticed_at;
     run_plan plan;
-    plan.notice_after = 100ms;
+    plan.clock = clock;
+    const auto start = clock->now();
     plan.tests = {entry("long",
                         [&]() -> runner::test_result {
-                            if (!noticed.wait()) waited_too_long = true;
-                            std::this_thread::sleep_for(3 * plan.notice_after);
+                            if (!short_reported.wait()) waited_too_long = true;
+                            const std::chrono::milliseconds moves[] = {plan.notice_after - 1s, 1s,
+                                                                       3 * plan.notice_after};
+                            for (const auto by : moves) {
+                                if (!clock->advance_and_settle(by)) waited_too_long = true;
+                            }
                             return std::nullopt;
                         }),
-                  entry("short", sleeping(1ms))};
+                  entry("short", [] { return runner::test_result{}; })};
     plan.threads = 2;
     const loop_run r = run(plan, [&](const std::string& event) {
-        if (event == "long long") noticed.happen();
+        if (event == "passed short") short_reported.happen();
+        if (event == "long long") noticed_at = clock->now();
     });
     EXPECT_FALSE(waited_too_long.load());
     EXPECT_EQ(r.events, (std::vector<std::string>{"start long", "start short", "passed short",
                                                   "long long", "passed long"}));
+    ASSERT_TRUE(noticed_at.has_value());
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*noticed_at - start).count(),
+              plan.notice_after.count());
 }
 
 TEST(RunLoop, IgnoredTestsAndRunsWithoutTestsAreReportedIgnoredWithoutRunning) {
@@ -251,28 +306,31 @@ TEST(RunLoop, FailFastStartsNoTestAfterTheFirstFailure) {
 
 TEST(RunLoop, AFailFastStopReturnsWithoutWaitingForTheTestsStillRunning) {
     // The blocked test ends only when the run has returned; a loop that waited
-    // for it would never return. Its release outlives the test, as the abandoned
-    // thread does.
-    static std::promise<void> release;
-    static std::shared_future<void> released = release.get_future().share();
-    static std::atomic<bool> ended{false};
+    // for it would never return. What it waits on is shared with the abandoned
+    // thread, which outlives the test.
+    struct blocker {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> ended{false};
+    };
+    const auto block = std::make_shared<blocker>();
     run_plan plan;
     plan.tests = {entry("blocks",
-                        []() -> runner::test_result {
-                            released.wait();
-                            ended = true;
+                        [block]() -> runner::test_result {
+                            block->released.wait();
+                            block->ended = true;
                             return std::nullopt;
                         }),
                   entry("fails", failing())};
     plan.threads = 2;
     plan.fail_fast = true;
     const loop_run r = run(plan);
-    EXPECT_FALSE(ended.load());
+    EXPECT_FALSE(block->ended.load());
     EXPECT_EQ(r.events, (std::vector<std::string>{"start blocks", "start fails", r.events.back()}));
     EXPECT_EQ(r.events.back().substr(0, 12), "failed fails");
     EXPECT_EQ(r.totals.failed, 1u);
     EXPECT_EQ(r.totals.passed, 0u);
-    release.set_value();
+    block->release.set_value();
 }
 
 TEST(RunLoop, CapturedOutputFollowsTheTestAndStaysOffWithoutCapture) {

@@ -38,13 +38,29 @@ class completion_channel {
         return pop();
     }
 
-    // Waits until a record arrives or the deadline passes.
-    std::optional<completion_record> receive_until(std::chrono::steady_clock::time_point deadline) {
+    // Waits until a record arrives, the deadline passes (none: no time limit) or
+    // wake() is called; nothing in the last two cases.
+    std::optional<completion_record> receive_until(
+        std::optional<std::chrono::steady_clock::time_point> deadline) {
         std::unique_lock lock(mutex_);
-        if (!ready_.wait_until(lock, deadline, [&] { return !queue_.empty(); })) {
-            return std::nullopt;
+        const auto ready = [&] { return !queue_.empty() || woken_; };
+        if (deadline) {
+            ready_.wait_until(lock, *deadline, ready);
+        } else {
+            ready_.wait(lock, ready);
         }
+        woken_ = false;
+        if (queue_.empty()) return std::nullopt;
         return pop();
+    }
+
+    // Ends the current timed receive early, or the next one when none is waiting.
+    void wake() {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        ready_.notify_one();
     }
 
   private:
@@ -57,6 +73,31 @@ class completion_channel {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<completion_record> queue_;
+    bool woken_ = false;
+};
+
+// What the run loop times the long-running notices by: the steady clock, or a
+// clock of a test's own that moves only when the test says.
+class notice_clock {
+  public:
+    using time_point = std::chrono::steady_clock::time_point;
+
+    virtual ~notice_clock() = default;
+    virtual time_point now() = 0;
+    // Waits for the next record until `deadline` of this clock (none: no time
+    // limit). Nothing when the deadline has passed; it may also return nothing
+    // earlier, after which the loop looks at now() again and waits anew.
+    virtual std::optional<completion_record> receive_until(completion_channel& channel,
+                                                           std::optional<time_point> deadline) = 0;
+};
+
+class steady_notice_clock final : public notice_clock {
+  public:
+    time_point now() override { return std::chrono::steady_clock::now(); }
+    std::optional<completion_record> receive_until(completion_channel& channel,
+                                                   std::optional<time_point> deadline) override {
+        return channel.receive_until(deadline);
+    }
 };
 
 }  // namespace runner::execution

@@ -49,8 +49,9 @@ class loop {
     void parallel() {
         struct deadline {
             std::size_t test;
-            std::chrono::steady_clock::time_point at;
+            notice_clock::time_point at;
         };
+        notice_clock& clock = *plan_.clock;
         std::deque<deadline> deadlines;
         std::vector<bool> running(plan_.tests.size(), false);
         std::size_t next = 0;
@@ -58,7 +59,7 @@ class loop {
         while (next < plan_.tests.size() || pending > 0) {
             while (pending < plan_.threads && next < plan_.tests.size()) {
                 const std::size_t i = next++;
-                const auto at = std::chrono::steady_clock::now() + plan_.notice_after;
+                const auto at = clock.now() + plan_.notice_after;
                 each_form([&](report::report& form) { form.test_start(plan_.tests[i].desc); });
                 running[i] = true;
                 ++pending;
@@ -68,11 +69,11 @@ class loop {
             std::optional<completion_record> record;
             while (!record) {
                 if (deadlines.empty()) {
-                    record = channel_.receive();
-                    break;
+                    record = clock.receive_until(channel_, std::nullopt);
+                    continue;
                 }
-                record = channel_.receive_until(deadlines.front().at);
-                const auto now = std::chrono::steady_clock::now();
+                record = clock.receive_until(channel_, deadlines.front().at);
+                const auto now = clock.now();
                 while (!deadlines.empty() && deadlines.front().at <= now) {
                     const std::size_t late = deadlines.front().test;
                     deadlines.pop_front();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "execution/completion.hpp"
 #include "execution/test_thread.hpp"
 #include "report/report.hpp"
 #include "runner/test.hpp"
@@ -32,6 +33,8 @@ struct run_plan {
     // A test still running this long after its dispatch gets the long-running
     // notice (parallel runs only).
     std::chrono::milliseconds notice_after{std::chrono::seconds(60)};
+    // The clock that times the notices.
+    std::shared_ptr<notice_clock> clock = std::make_shared<steady_notice_clock>();
 };
 
 // Writes the log file's line for an outcome; called before the report sees it.
