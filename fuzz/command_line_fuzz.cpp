@@ -16,7 +16,6 @@
 
 #include "cli/options.hpp"
 #include "cli/parse.hpp"
-#include "cli/sharding.hpp"
 #include "execution/thread_count.hpp"
 #include "fuzz_support.hpp"
 #include "runner/text.hpp"
@@ -26,13 +25,20 @@
 namespace {
 
 constexpr std::string_view variables[] = {
-    runner::settings::experimental_switch,     runner::settings::nocapture_variable,
-    runner::settings::shuffle_variable,        runner::settings::shuffle_seed_variable,
-    runner::settings::time_unit_variable,      runner::settings::time_integration_variable,
-    runner::settings::time_doc_variable,       runner::settings::test_threads_variable,
-    runner::cli::total_shards_variable,        runner::cli::shard_index_variable,
-    runner::cli::runner_total_shards_variable, runner::cli::runner_shard_index_variable,
-    runner::cli::shard_status_file_variable,   runner::settings::test_only_variable,
+    runner::settings::experimental_switch,
+    runner::settings::nocapture_variable,
+    runner::settings::shuffle_variable,
+    runner::settings::shuffle_seed_variable,
+    runner::settings::time_unit_variable,
+    runner::settings::time_integration_variable,
+    runner::settings::time_doc_variable,
+    runner::settings::test_threads_variable,
+    runner::settings::total_shards_variable,
+    runner::settings::shard_index_variable,
+    runner::settings::runner_total_shards_variable,
+    runner::settings::runner_shard_index_variable,
+    runner::settings::shard_status_file_variable,
+    runner::settings::test_only_variable,
     runner::settings::junit_file_variable,
 };
 

@@ -183,7 +183,7 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
     if (auto* failure = std::get_if<setting_failure>(&sharding)) return std::move(*failure);
     settings.sharding = std::get<std::optional<settings::shard>>(sharding);
     if (settings.sharding) {
-        const auto path = env(std::string(shard_status_file_variable));
+        const auto path = env(std::string(settings::shard_status_file_variable));
         if (path && !path->empty()) settings.shard_status_file = path;
     }
     return settings;

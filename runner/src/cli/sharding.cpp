@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/number.hpp"
+#include "settings/variables.hpp"
 
 namespace runner::cli {
 
@@ -22,13 +23,13 @@ std::variant<std::uint64_t, setting_failure> read_number(std::string_view variab
 
 std::variant<std::optional<settings::shard>, setting_failure> read_sharding(
     const settings::env_lookup& env) {
-    std::string_view total_name = total_shards_variable;
-    std::string_view index_name = shard_index_variable;
+    std::string_view total_name = settings::total_shards_variable;
+    std::string_view index_name = settings::shard_index_variable;
     auto total_value = env(std::string(total_name));
     auto index_value = env(std::string(index_name));
     if (!total_value && !index_value) {
-        total_name = runner_total_shards_variable;
-        index_name = runner_shard_index_variable;
+        total_name = settings::runner_total_shards_variable;
+        index_name = settings::runner_shard_index_variable;
         total_value = env(std::string(total_name));
         index_value = env(std::string(index_name));
         if (!total_value && !index_value) return std::nullopt;

@@ -21,6 +21,16 @@ inline constexpr std::string_view junit_file_variable = "XML_OUTPUT_FILE";
 // One more filter, matched like those of the command line, when not empty.
 inline constexpr std::string_view test_only_variable = "TESTBRIDGE_TEST_ONLY";
 
+// The share of the tests a run takes: the pair of the sharding protocol that
+// distributed build engines speak, and the runner's own pair for any CI matrix,
+// read when the first pair is absent; and the file a sharded run creates at its
+// start, to show that it took its share.
+inline constexpr std::string_view total_shards_variable = "TEST_TOTAL_SHARDS";
+inline constexpr std::string_view shard_index_variable = "TEST_SHARD_INDEX";
+inline constexpr std::string_view runner_total_shards_variable = "RUNNER_TOTAL_SHARDS";
+inline constexpr std::string_view runner_shard_index_variable = "RUNNER_SHARD_INDEX";
+inline constexpr std::string_view shard_status_file_variable = "TEST_SHARD_STATUS_FILE";
+
 // Read when a run starts.
 inline constexpr std::string_view test_threads_variable = "RUNNER_TEST_THREADS";
 inline constexpr std::string_view min_stack_variable = "RUNNER_MIN_STACK";
