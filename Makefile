@@ -79,7 +79,8 @@ tidy: configure
 # scenario and case exactly once. Needs Bazel 4.2 or newer (Debian: bazel-bootstrap).
 bazel-test:
 	bazel test //:golden_rook_test --config=offline --jobs=$(JOBS)
-	python3 bazel/check_shards.py "$$(bazel info --config=offline bazel-testlogs)/golden_rook_test" 3 .
+	python3 bazel/check_shards.py "$$(bazel info --config=offline bazel-testlogs)/golden_rook_test" 3 \
+	  "$$(bazel info --config=offline bazel-bin)/golden_rook_test" .
 
 # The example consumer (examples/) built against the runner package installed
 # from $(BUILD_DIR), then its tests run through CTest.

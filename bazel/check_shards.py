@@ -1,34 +1,37 @@
 #!/usr/bin/env python3
 """Checks the JUnit documents of a sharded Bazel run of the golden suite.
 
-Usage: check_shards.py TESTLOGS_DIR SHARDS PROJECT_ROOT
+Usage: check_shards.py TESTLOGS_DIR SHARDS SUITE_PROGRAM PROJECT_ROOT
 
 TESTLOGS_DIR is the test's directory under bazel-testlogs, holding
-shard_I_of_SHARDS/test.xml for each shard. Together the shards must hold each of
-the nine scenarios and each case file's test (golden_NAME for
-tests/golden/rook/cases/NAME.case) exactly once, nothing else, and every shard
-must have run some of them.
+shard_I_of_SHARDS/test.xml for each shard. Together the shards must hold each
+test that SUITE_PROGRAM --list names (the scenarios and the case files under
+PROJECT_ROOT) exactly once, nothing else, and every shard must have run some of
+them.
 """
+import os
 import pathlib
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-SCENARIOS = [
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-]
+
+def listed_tests(program, root):
+    """The names of the tests the suite lists, in its order ("NAME: test" lines)."""
+    env = dict(os.environ, GOLDEN_ROOK_PROJECT_ROOT=str(root))
+    listing = subprocess.run([str(program), "--list"], env=env, check=True,
+                             capture_output=True, text=True).stdout
+    names = []
+    for line in listing.splitlines():
+        if line.endswith(": test"):
+            names.append(line[:-len(": test")])
+    if not names:
+        raise SystemExit(f"{program} --list named no test:\n{listing}")
+    return names
 
 
-def main(testlogs, shards, root):
-    cases = sorted((root / "tests/golden/rook/cases").glob("*.case"))
-    expected = SCENARIOS + ["golden_" + case.stem for case in cases]
+def main(testlogs, shards, program, root):
+    expected = listed_tests(program, root)
     seen = {}
     problems = []
     for index in range(1, shards + 1):
@@ -53,12 +56,12 @@ def main(testlogs, shards, root):
         print(f"error: {problem}", file=sys.stderr)
     if problems:
         return 1
-    print(f"{shards} shards: each of the {len(expected)} tests ran exactly once "
-          f"({len(SCENARIOS)} scenarios, {len(cases)} case files)")
+    print(f"{shards} shards: each of the {len(expected)} tests the suite lists ran exactly once")
     return 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__.strip().splitlines()[2])
-    sys.exit(main(pathlib.Path(sys.argv[1]), int(sys.argv[2]), pathlib.Path(sys.argv[3])))
+    sys.exit(main(pathlib.Path(sys.argv[1]), int(sys.argv[2]), pathlib.Path(sys.argv[3]),
+                  pathlib.Path(sys.argv[4])))
