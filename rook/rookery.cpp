@@ -181,7 +181,7 @@ std::vector<std::string> rookery::ids() const {
 }
 
 std::vector<std::string> rookery::resume() const {
-    const std::vector<std::string> resumed = ids();
+    std::vector<std::string> resumed = ids();
     if (resumed.empty()) return resumed;
     make_directories({"status"});
     for (const auto& id : resumed) {

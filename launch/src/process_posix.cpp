@@ -65,8 +65,7 @@ std::string resolve_program(const std::string& program) {
     while (true) {
         const std::size_t colon = dirs.find(':');
         const std::string_view dir = dirs.substr(0, colon);
-        const std::string candidate =
-            (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
+        std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             if (::access(candidate.c_str(), X_OK) == 0) return candidate;

@@ -91,15 +91,15 @@ namespace {
 // 22 KiB (g++ 12 -O2 on x86-64, the thread's static TLS included); sanitizers
 // make every frame several times larger.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t minimum_test_stack = 1024 * 1024;
+constexpr std::size_t minimum_test_stack = std::size_t{1024} * 1024;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr std::size_t minimum_test_stack = 1024 * 1024;
+constexpr std::size_t minimum_test_stack = std::size_t{1024} * 1024;
 #else
-constexpr std::size_t minimum_test_stack = 64 * 1024;
+constexpr std::size_t minimum_test_stack = std::size_t{64} * 1024;
 #endif
 #else
-constexpr std::size_t minimum_test_stack = 64 * 1024;
+constexpr std::size_t minimum_test_stack = std::size_t{64} * 1024;
 #endif
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace runner::execution {
 
 // The stack size of test threads when RUNNER_MIN_STACK does not set one.
-inline constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
+inline constexpr std::size_t default_stack_size = std::size_t{2} * 1024 * 1024;
 
 // Everything a test's thread needs; the pointed-to objects outlive the thread
 // or the process ends first.

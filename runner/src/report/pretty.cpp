@@ -1,7 +1,6 @@
 #include "report/pretty.hpp"
 
 #include <string>
-#include <utility>
 
 #include "report/console.hpp"
 #include "report/time_display.hpp"
@@ -21,7 +20,7 @@ std::string count_phrase(std::size_t count, std::string_view noun) {
 
 pretty_report::pretty_report(colour_output& out, bool multithreaded,
                              std::optional<settings::time_options> time, bool show_output)
-    : out_(out), multithreaded_(multithreaded), time_(std::move(time)), show_output_(show_output) {}
+    : out_(out), multithreaded_(multithreaded), time_(time), show_output_(show_output) {}
 
 void pretty_report::discovery_start() {}
 
