@@ -49,15 +49,15 @@ std::string read_until(launch::process& child, const std::string& marker) {
 }
 
 TEST(ProcessEnding, AFailFastStopEndsAtOnceWithoutWaitingForTheBlockedTest) {
-    launch::process child =
-        start({"-X", "experimental", "--fail-fast", "--test-threads", "2", "blocks", "fails"});
+    launch::process child = start({"-X", "experimental", "--fail-fast", "--test-threads", "2",
+                                   "blocks", "gives_up_while_blocked"});
     ASSERT_NE(read_until(child, "blocking\n").find("blocking\n"), std::string::npos);
     const launch::collected output = child.collect(launch::clock::now() + bound);
     ASSERT_TRUE(output.complete) << "the run waited for the blocked test";
     const launch::exit_status status = child.release();
     EXPECT_EQ(status.code, 101);
     const std::string out = text(output.out);
-    EXPECT_NE(out.find("test fails ... FAILED\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("test gives_up_while_blocked ... FAILED\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("test blocks ..."), std::string::npos) << out;
     EXPECT_NE(out.find("test result: FAILED. 0 passed; 1 failed;"), std::string::npos) << out;
     EXPECT_EQ(count(text(output.err), "exit hook ran\n"), 1u);

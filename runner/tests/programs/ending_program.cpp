@@ -1,8 +1,9 @@
 // A suite built on the runner for the tests of how its process ends: an exit
-// hook that says when it runs, a test that blocks until the process ends, and a
-// test that fails at once.
+// hook that says when it runs, a test that blocks until the process ends, a test
+// that fails at once, and one that fails once the blocking test runs.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -20,13 +21,25 @@ void say(const std::string& text) {
     }
 }
 
+// Set once "blocks" has said that it blocks.
+std::atomic<bool> blocking{false};
+
 void blocks() {
     say("blocking\n");
+    blocking = true;
+    blocking.notify_all();
     while (true) ::pause();
 }
 
 void fails() {
     runner::fail("fails at once");
+}
+
+// Fails only while "blocks" runs, so that a fail-fast stop always finds it running.
+// (Its name holds none of the other names, which the tests use as filters.)
+void gives_up_while_blocked() {
+    blocking.wait(false);
+    runner::fail("fails while blocks runs");
 }
 
 void passes() {}
@@ -50,6 +63,7 @@ int main(int argc, char** argv) {
     const runner::test_registry registry = {
         make("blocks", blocks),
         make("fails", fails),
+        make("gives_up_while_blocked", gives_up_while_blocked),
         make("passes", passes),
     };
     runner::runner_main(runner::arguments_from(argc, argv), registry);
