@@ -1,16 +1,13 @@
 #include "capture/backtrace.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#if __has_include(<execinfo.h>)
-#include <execinfo.h>
-#define RUNNER_HAS_EXECINFO 1
-#endif
 #include <cxxabi.h>
-#include <dlfcn.h>
 
+#include "capture/frames.hpp"
 #include "settings/environment.hpp"
 #include "settings/variables.hpp"
 
@@ -29,14 +26,8 @@ backtrace_style backtrace_setting() {
 }
 
 std::vector<void*> capture_frames() {
-    std::vector<void*> frames;
-#ifdef RUNNER_HAS_EXECINFO
-    if (backtrace_setting() == backtrace_style::off) return frames;
-    frames.resize(128);
-    const int n = ::backtrace(frames.data(), static_cast<int>(frames.size()));
-    frames.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-#endif
-    return frames;
+    if (backtrace_setting() == backtrace_style::off) return {};
+    return stack_frames(128);
 }
 
 std::string demangle(const char* symbol) {
@@ -63,13 +54,9 @@ std::string render_backtrace(const std::vector<void*>& frames, backtrace_style s
     std::string out = "stack backtrace:\n";
     unsigned index = 0;
     for (void* frame : frames) {
-        Dl_info info{};
-        std::string name = "<unknown>";
-        std::string object;
-        if (dladdr(frame, &info) != 0) {
-            if (info.dli_sname != nullptr) name = demangle(info.dli_sname);
-            if (info.dli_fname != nullptr) object = info.dli_fname;
-        }
+        const frame_symbol symbol = describe_frame(frame);
+        const std::string name = symbol.name ? demangle(symbol.name->c_str()) : "<unknown>";
+        const std::string& object = symbol.object;
         if (style == backtrace_style::short_form && is_machinery(name)) continue;
         char address[32];
         std::snprintf(address, sizeof address, "%p", frame);

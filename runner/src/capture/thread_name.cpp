@@ -1,9 +1,5 @@
 #include "capture/thread_name.hpp"
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace runner::capture {
 namespace {
 
@@ -17,22 +13,7 @@ std::string thread_name() {
 
 void set_thread_name(const std::string& name) {
     current_name = name;
-#if defined(__linux__)
-    // The process's first thread keeps its kernel name: it is the program's
-    // name, which ps, top and kill by name go by.
-    if (::syscall(SYS_gettid) == ::getpid()) return;
-    // The kernel keeps at most 15 bytes; the full name lives in current_name.
-    const std::string shortened = name.substr(0, 15);
-    pthread_setname_np(pthread_self(), shortened.c_str());
-#endif
-}
-
-std::uint64_t os_thread_id() {
-#if defined(__linux__)
-    return static_cast<std::uint64_t>(::syscall(SYS_gettid));
-#else
-    return reinterpret_cast<std::uint64_t>(pthread_self());
-#endif
+    set_os_thread_name(name);
 }
 
 }  // namespace runner::capture

@@ -14,5 +14,8 @@ std::string thread_name();
 void set_thread_name(const std::string& name);
 // The operating system's identifier of the calling thread.
 std::uint64_t os_thread_id();
+// Gives the calling thread the name where the system's tools show it (the
+// platform's part of set_thread_name).
+void set_os_thread_name(const std::string& name);
 
 }  // namespace runner::capture

@@ -1,6 +1,7 @@
 #include "execution/process_end.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -8,11 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include "capture/failure_text.hpp"
+#include "execution/end_requests.hpp"
 #include "runner/exit_hook.hpp"
 #include "runner/main.hpp"
 
@@ -32,17 +30,6 @@ std::once_flag& hook_once() {
 
 // The signal the process is ending by, 0 while none.
 std::atomic<int> ending_signal{0};
-
-[[noreturn]] void end_by(int signal) {
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    // Not reached: the default action of these signals ends the process.
-    ::_exit(128 + signal);
-}
 
 }  // namespace
 
@@ -64,29 +51,18 @@ void run_exit_hook() {
     });
     // A signal thread that got here first ends the process by its signal; any
     // other thread must not end it by a status before that.
-    while (ending_signal.load() != 0) ::pause();
+    while (ending_signal.load() != 0) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 void watch_end_signals() {
-    sigset_t watched;
-    sigemptyset(&watched);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-        sigaddset(&watched, signal);
-    }
-    pthread_sigmask(SIG_BLOCK, &watched, nullptr);
-    std::thread([watched] {
-        int signal = 0;
-        while (::sigwait(&watched, &signal) != 0) {
-        }
+    watch_end_requests([](int signal) {
         // The work is done here, on an ordinary thread, never in a handler.
         std::call_once(hook_once(), [signal] {
             ending_signal = signal;
             if (exit_hook()) exit_hook()();
         });
-        end_by(signal);
-    }).detach();
+        end_by_request(signal);
+    });
 }
 
 }  // namespace runner::execution

@@ -1,8 +1,5 @@
 #include "execution/run_flow.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +16,7 @@
 #include "execution/run_loop.hpp"
 #include "execution/test_thread.hpp"
 #include "execution/thread_count.hpp"
+#include "output/file.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
 #include "report/junit_file.hpp"
@@ -41,12 +39,12 @@ std::uint64_t clock_seed() {
 
 // Tells the caller of a sharded run that the runner took its share.
 void create_shard_status_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    std::error_code error;
+    const int fd = output::open_for_writing(path, false, error);
     if (fd < 0) {
-        fail_main("cannot create the shard status file " + path + ": " +
-                  output::describe(std::error_code(errno, std::generic_category())));
+        fail_main("cannot create the shard status file " + path + ": " + output::describe(error));
     }
-    ::close(fd);
+    output::close_file(fd, error);
 }
 
 [[noreturn]] void junit_file_failure(const std::string& path, const std::system_error& error) {

@@ -2,7 +2,6 @@
 // status. The listing and the run have their own flows.
 #include "runner/main.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,9 +11,11 @@
 #include "capture/thread_name.hpp"
 #include "cli/help.hpp"
 #include "cli/parse.hpp"
+#include "execution/end_requests.hpp"
 #include "execution/listing_flow.hpp"
 #include "execution/process_end.hpp"
 #include "execution/run_flow.hpp"
+#include "output/file.hpp"
 #include "output/stream.hpp"
 #include "runner/text.hpp"
 #include "settings/environment.hpp"
@@ -49,9 +50,10 @@ std::vector<std::string> arguments_from(int argc, char** argv) {
 
 void runner_main(const std::vector<std::string>& args, const test_registry& registry) {
     capture::set_thread_name("main");
+    output::use_binary_standard_streams();
     execution::watch_end_signals();
     // A reader that went away must give a write error, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    execution::ignore_broken_pipes();
     const settings::env_lookup env = settings::process_environment();
 
     const cli::parse_result parsed = cli::parse(args, env);

@@ -15,13 +15,12 @@
 #include <cxxabi.h>
 #endif
 
-#include <pthread.h>
-
 #include "capture/backtrace.hpp"
 #include "capture/failure_text.hpp"
 #include "capture/sink.hpp"
 #include "capture/thread_name.hpp"
 #include "cli/number.hpp"
+#include "execution/native_thread.hpp"
 #include "execution/settle.hpp"
 #include "runner/check.hpp"
 #include "settings/variables.hpp"
@@ -115,13 +114,13 @@ std::size_t test_stack_size(const settings::env_lookup& env) {
 
 struct test_thread::state {
     test_job job;
-    pthread_t handle{};
+    native_thread thread;
     bool joined = false;
     std::atomic<bool> failed_after_record{false};
 };
 
 namespace {
-extern "C" void* test_thread_main(void* arg) {
+void test_thread_main(void* arg) {
     auto* s = static_cast<test_thread::state*>(arg);
     try {
         capture::set_thread_name(s->job.entry->desc.name);
@@ -131,7 +130,6 @@ extern "C" void* test_thread_main(void* arg) {
         // here failed after the completion record was sent.
         s->failed_after_record = true;
     }
-    return nullptr;
 }
 }  // namespace
 
@@ -153,15 +151,9 @@ test_thread::~test_thread() {
 std::optional<test_thread> test_thread::start(const test_job& job, std::error_code& error) {
     auto s = std::make_unique<state>();
     s->job = job;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    const std::size_t stack =
-        std::max({job.stack_size, minimum_test_stack, static_cast<std::size_t>(PTHREAD_STACK_MIN)});
-    pthread_attr_setstacksize(&attributes, stack);
-    const int result = pthread_create(&s->handle, &attributes, test_thread_main, s.get());
-    pthread_attr_destroy(&attributes);
-    if (result != 0) {
-        error = std::error_code(result, std::generic_category());
+    const std::size_t stack = std::max(job.stack_size, minimum_test_stack);
+    if (const std::error_code failed = s->thread.start(stack, test_thread_main, s.get())) {
+        error = failed;
         return std::nullopt;
     }
     return test_thread(std::move(s));
@@ -169,7 +161,7 @@ std::optional<test_thread> test_thread::start(const test_job& job, std::error_co
 
 bool test_thread::join() {
     if (!state_ || state_->joined) return false;
-    pthread_join(state_->handle, nullptr);
+    state_->thread.join();
     state_->joined = true;
     return state_->failed_after_record;
 }

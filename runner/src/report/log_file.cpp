@@ -1,12 +1,10 @@
 #include "report/log_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include "output/file.hpp"
 #include "output/stream.hpp"
 #include "output/write_all.hpp"
 #include "report/time_display.hpp"
@@ -44,12 +42,14 @@ std::string log_line(const test_description& test, const execution::outcome& res
 }
 
 log_file::log_file(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) raise(errno, path_);
+    std::error_code error;
+    fd_ = output::open_for_writing(path_, true, error);
+    if (fd_ < 0) raise(error.value(), path_);
 }
 
 log_file::~log_file() {
-    ::close(fd_);
+    std::error_code ignored;
+    output::close_file(fd_, ignored);
 }
 
 void log_file::write(const std::string& line) {

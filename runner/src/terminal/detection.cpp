@@ -1,11 +1,5 @@
 #include "terminal/detection.hpp"
 
-#include "terminal/setup.hpp"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace runner::terminal {
 
 bool is_msys_pty_name(std::u16string_view name) {
@@ -22,15 +16,6 @@ bool console_is_terminal(console& layer) {
     const auto name = layer.file_name();
     if (!name || name->size() * sizeof(char16_t) > max_pipe_name_bytes) return false;
     return is_msys_pty_name(*name);
-}
-
-bool stdout_is_terminal() {
-#ifdef _WIN32
-    const auto layer = platform_console();
-    return layer != nullptr && console_is_terminal(*layer);
-#else
-    return isatty(STDOUT_FILENO) == 1;
-#endif
 }
 
 }  // namespace runner::terminal

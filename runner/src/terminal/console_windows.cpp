@@ -1,14 +1,12 @@
-#include "terminal/console.hpp"
-
-#ifdef _WIN32
 #include <windows.h>
 
 #include <cstddef>
-#endif
+
+#include "terminal/console.hpp"
+#include "terminal/detection.hpp"
+#include "terminal/setup.hpp"
 
 namespace runner::terminal {
-
-#ifdef _WIN32
 
 namespace {
 
@@ -57,12 +55,9 @@ std::unique_ptr<console> platform_console() {
     return std::make_unique<windows_console>();
 }
 
-#else
-
-std::unique_ptr<console> platform_console() {
-    return nullptr;
+bool stdout_is_terminal() {
+    windows_console layer;
+    return console_is_terminal(layer);
 }
-
-#endif
 
 }  // namespace runner::terminal
