@@ -31,8 +31,13 @@ class environment_guard {
 
   private:
     bool apply(const std::optional<std::string>& value) const {
+#ifdef _WIN32
+        // An empty value removes the variable here.
+        return ::_putenv_s(name_.c_str(), value ? value->c_str() : "") == 0;
+#else
         return (value ? ::setenv(name_.c_str(), value->c_str(), 1) : ::unsetenv(name_.c_str())) ==
                0;
+#endif
     }
 
     std::string name_;

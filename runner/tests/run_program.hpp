@@ -3,6 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,7 +27,7 @@ struct program_result {
 };
 
 inline std::string program_path(const std::string& name) {
-    return std::string(RUNNER_PROGRAM_DIR) + "/" + name;
+    return std::string(RUNNER_PROGRAM_DIR) + "/" + name + RUNNER_PROGRAM_SUFFIX;
 }
 
 // Where the child's standard output goes: a pipe read into the result, a file
@@ -46,11 +49,21 @@ inline program_result run_program(
     // The file or the pipe without a reader, open only until the child has it.
     launch::stream_end target;
     if (stdout_target.what == output_target::kind::file) {
-        target = launch::stream_end(::open(stdout_target.path.c_str(), O_WRONLY | O_CLOEXEC));
+#ifdef _WIN32
+        const int fd = ::_open(stdout_target.path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+#else
+        const int fd = ::open(stdout_target.path.c_str(), O_WRONLY | O_CLOEXEC);
+#endif
+        target = launch::stream_end(fd);
         if (!target.is_open()) throw std::runtime_error("cannot open " + stdout_target.path);
     } else if (stdout_target.what == output_target::kind::closed_pipe) {
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+#ifdef _WIN32
+        const int made = ::_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT);
+#else
+        const int made = ::pipe2(ends, O_CLOEXEC);
+#endif
+        if (made != 0) throw std::runtime_error("cannot make a pipe");
         ::close(ends[0]);
         target = launch::stream_end(ends[1]);
     }

@@ -15,9 +15,10 @@
 #include "scratch_root.hpp"
 
 // The runner's process helper can send standard output to a file or to a pipe
-// whose reader has gone; it names its own programs through RUNNER_PROGRAM_DIR,
-// which these tests do not use.
+// whose reader has gone; it names its own programs through RUNNER_PROGRAM_DIR
+// and RUNNER_PROGRAM_SUFFIX, which these tests do not use.
 #define RUNNER_PROGRAM_DIR ""
+#define RUNNER_PROGRAM_SUFFIX ""
 #include "../../runner/tests/run_program.hpp"
 
 namespace {
