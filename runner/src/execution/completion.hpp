@@ -1,5 +1,6 @@
-// What a test's thread sends to the runner when the test has ended, and the
-// channel that carries it: many senders, one receiver, timed receives.
+// What a test's thread sends to the runner when the test has ended, the channel
+// that carries it (many senders, one receiver, timed receives), and the clock
+// that the run loop times its long-running notices by.
 #pragma once
 
 #include <chrono>
