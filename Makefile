@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The build directories and their settings are CMake presets (CMakePresets.json):
 # default (build/), asan, tsan, clang and fuzz.
 
-.PHONY: all configure run test test-asan test-tsan check-clang bench fuzz format format-check tidy bazel-test example
+.PHONY: all configure run test test-asan test-tsan check-clang windows-test bench fuzz format format-check tidy bazel-test example
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -39,6 +39,12 @@ test-tsan:
 check-clang:
 	@test -f build-clang/CMakeCache.txt || cmake --preset clang
 	cmake --build build-clang -j $(JOBS)
+
+# The Windows cross build (MinGW-w64, build-windows/): the runner, its tests, the
+# suite and the tool built for Windows, then the runner's tests, the scenarios and
+# the case files run under wine (see cmake/windows_test.sh).
+windows-test:
+	cmake/windows_test.sh build-windows $(JOBS)
 
 # The three benchmark figures, each a ratio of two medians measured side by side
 # (BENCH_RUNS interleaved runs of each variant, 15 by default).

@@ -13,6 +13,8 @@
 # properties PROPERTIES. A listing that fails or takes longer than
 # DISCOVERY_TIMEOUT seconds (default 60) fails the build. Until the listing has
 # been made, CTest shows a single TARGET_NOT_BUILT test in place of the tests.
+# In a cross build, the listing and the tests run through
+# CMAKE_CROSSCOMPILING_EMULATOR.
 #
 # The listing is made without the sharding and test-filter variables of the
 # environment, so that CTest always knows every test of the program.
@@ -42,6 +44,7 @@ function(runner_discover_tests target)
   file(GENERATE OUTPUT "${base}_settings.cmake" CONTENT
 "set(program [===[$<TARGET_FILE:${target}>]===])
 set(target [===[${target}]===])
+set(emulator [===[${CMAKE_CROSSCOMPILING_EMULATOR}]===])
 set(working_directory [===[${CMAKE_CURRENT_BINARY_DIR}]===])
 set(properties [===[${properties}]===])
 set(discovery_timeout [===[${arg_DISCOVERY_TIMEOUT}]===])

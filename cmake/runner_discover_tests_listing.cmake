@@ -10,7 +10,7 @@ foreach(variable IN ITEMS TEST_TOTAL_SHARDS TEST_SHARD_INDEX RUNNER_TOTAL_SHARDS
 endforeach()
 
 execute_process(
-  COMMAND "${program}" --list --format terse
+  COMMAND ${emulator} "${program}" --list --format terse
   WORKING_DIRECTORY "${working_directory}"
   TIMEOUT ${discovery_timeout}
   RESULT_VARIABLE status
@@ -22,6 +22,12 @@ if(NOT status EQUAL 0)
     "Listing the tests of ${target} failed (${status}): ${program} --list --format terse\n"
     "${listing}${errors}")
 endif()
+
+# The emulator that runs the program in a cross build, as words of add_test.
+set(emulator_words "")
+foreach(word IN LISTS emulator)
+  string(APPEND emulator_words "[==[${word}]==] ")
+endforeach()
 
 # Test names are taken whole: a semicolon in a name must not split it.
 string(REPLACE ";" "\\;" listing "${listing}")
@@ -39,7 +45,7 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "Listing of ${target}: test name \"${name}\" cannot be registered")
   endif()
   string(APPEND content
-    "add_test([==[${name}]==] [==[${program}]==] --exact [==[${name}]==])\n"
+    "add_test([==[${name}]==] ${emulator_words}[==[${program}]==] --exact [==[${name}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
     "[==[${working_directory}]==] ${properties})\n")
 endforeach()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rookery.hpp"
+#include "state_files.hpp"
 
 namespace {
 
@@ -134,6 +135,7 @@ int run(const std::vector<std::string>& args, home_state& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    rook::use_binary_output();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.empty()) throw rook::usage_error("no command given");

@@ -1,35 +1,15 @@
 #include "rookery.hpp"
 
+#include "state_files.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace rook {
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-enum class entry { missing, directory, file, other };
-
-// What stands at `path`, without following a link there.
-entry entry_at(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return entry::missing;
-        fail("cannot read", path, errno);
-    }
-    if (S_ISDIR(st.st_mode)) return entry::directory;
-    if (S_ISREG(st.st_mode)) return entry::file;
-    return entry::other;
-}
 
 // Whether a directory of the state exists. Anything else in its place (a file,
 // a symbolic link) makes the state unusable: the tool follows no link inside
@@ -53,39 +33,10 @@ bool perch_is_set_up(const fs::path& dir) {
 
 // Creates `dir` as a directory of the state; an existing one is kept.
 void make_state_directory(const fs::path& dir) {
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create", dir, errno);
+    if (const int error = make_directory(dir); error != 0 && error != EEXIST) {
+        fail("cannot create", dir, error);
+    }
     if (!state_directory_exists(dir)) fail("cannot create", dir, ENOENT);
-}
-
-// Writes `text` to the file at `path` (created when missing), opened with
-// `flags` (O_TRUNC or O_APPEND). A link in the file's place is refused, and so
-// is anything but a regular file: the open does not block (as it would on a
-// FIFO without a reader), and the file's type is checked before any write.
-void write_file(const fs::path& path, std::string_view text, int flags) {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
-    if (fd < 0) fail("cannot write", path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail("cannot write", path, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail("cannot write (not a regular file)", path, EINVAL);
-    }
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            fail("cannot write", path, error);
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) fail("cannot write", path, errno);
 }
 
 // Bytes below 0x20 and 0x7F, which could break or forge a line of output.
@@ -140,7 +91,7 @@ void rookery::make_directories(const std::vector<std::string>& parts) const {
 void rookery::setup(const std::string& id) const {
     const fs::path dir = perch(id);
     make_directories({"rookery", id});
-    write_file(dir / "ready", "ready\n", O_TRUNC);
+    write_file(dir / "ready", "ready\n", write_mode::replace);
 }
 
 bool rookery::is_set_up(const std::string& id) const {
@@ -158,7 +109,7 @@ void rookery::deliver(const std::string& id, const std::string& from,
     std::string record = "from " + from + "\n";
     record.append(message);
     if (!message.empty() && message.back() != '\n') record += '\n';
-    write_file(dir / "inbox", record, O_APPEND);
+    write_file(dir / "inbox", record, write_mode::append);
 }
 
 bool rookery::stop(const std::string& id) const {
@@ -185,7 +136,7 @@ std::vector<std::string> rookery::resume() const {
     if (resumed.empty()) return resumed;
     make_directories({"status"});
     for (const auto& id : resumed) {
-        write_file(hollowtree_ / "status" / id, "resumed\n", O_TRUNC);
+        write_file(hollowtree_ / "status" / id, "resumed\n", write_mode::replace);
     }
     return resumed;
 }

@@ -2,22 +2,20 @@
 // limit, the case files) before anything runs, makes sure whatever it leaves
 // running or on disk goes when it ends, and hands its command line and the
 // registry of the scenarios to the runner.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "fixture/case_file.hpp"
 #include "fixture/live_registry.hpp"
+#include "fixture/platform.hpp"
 #include "fixture/time_limit.hpp"
 #include "golden_rook.hpp"
 #include "runner/main.hpp"
 #include "runner/runner.hpp"
 
 int main(int argc, char** argv) {
-    // A parent may leave SIGCHLD ignored, and that survives exec: the system would
-    // then collect the tools' ends itself, before the suite could see them.
-    std::signal(SIGCHLD, SIG_DFL);
+    golden::keep_tool_ends();
     runner::test_registry registry;
     try {
         golden::tool_time_limit();

@@ -166,10 +166,10 @@ TEST(Sharding, StatusFileIsCreatedOnlyWhenARunIsSharded) {
     const std::filesystem::path status =
         std::filesystem::temp_directory_path() / ("shard_status_" + std::to_string(::getpid()));
     std::filesystem::remove(status);
-    run({"passes"}, {{"TEST_SHARD_STATUS_FILE", status.native()}});
+    run({"passes"}, {{"TEST_SHARD_STATUS_FILE", status.string()}});
     EXPECT_FALSE(std::filesystem::exists(status));
 
-    const program_result r = run({"passes"}, {{"TEST_SHARD_STATUS_FILE", status.native()},
+    const program_result r = run({"passes"}, {{"TEST_SHARD_STATUS_FILE", status.string()},
                                               {"TEST_TOTAL_SHARDS", "2"},
                                               {"TEST_SHARD_INDEX", "0"}});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -158,11 +158,18 @@ TEST_F(JsonForm, EachLineIsOneWriteAndNothingIsFlushedOrColoured) {
 // Runs `command` with `input` on its standard input; returns its exit status,
 // or -1 when it could not be run.
 int pipe_into(const std::string& command, const std::string& input) {
+#ifdef _WIN32
+    FILE* pipe = ::_popen(command.c_str(), "wb");
+    if (pipe == nullptr) return -1;
+    std::fwrite(input.data(), 1, input.size(), pipe);
+    return ::_pclose(pipe);
+#else
     FILE* pipe = ::popen(command.c_str(), "w");
     if (pipe == nullptr) return -1;
     std::fwrite(input.data(), 1, input.size(), pipe);
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 TEST_F(JsonForm, EveryLineOfASampleRunAndListingParses) {

@@ -54,7 +54,7 @@ class JunitFile : public ::testing::Test {
     std::vector<std::string> others(const fs::path& keep) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path() != keep) names.push_back(entry.path().filename().native());
+            if (entry.path() != keep) names.push_back(entry.path().filename().string());
         }
         return names;
     }
@@ -69,11 +69,11 @@ TEST_F(JunitFile, VariableAndOptionWriteTheRunsDocumentBesideTheConsoleReport) {
         std::vector<std::string> args;
         env_list env;
     } ways[] = {
-        {"variable", {}, {{"XML_OUTPUT_FILE", path.native()}}},
-        {"option", {"--junit-file", path.native()}, {}},
+        {"variable", {}, {{"XML_OUTPUT_FILE", path.string()}}},
+        {"option", {"--junit-file", path.string()}, {}},
         {"option over variable",
-         {"--junit-file", path.native()},
-         {{"XML_OUTPUT_FILE", (dir_ / "unused.xml").native()}}},
+         {"--junit-file", path.string()},
+         {{"XML_OUTPUT_FILE", (dir_ / "unused.xml").string()}}},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
@@ -100,7 +100,7 @@ TEST_F(JunitFile, VariableAndOptionWriteTheRunsDocumentBesideTheConsoleReport) {
                   std::string::npos)
             << document;
         if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-            EXPECT_EQ(std::system(("xmllint --noout " + path.native()).c_str()), 0);
+            EXPECT_EQ(std::system(("xmllint --noout " + path.string()).c_str()), 0);
         }
         EXPECT_EQ(others(path), std::vector<std::string>{});
         fs::remove(path);
@@ -109,10 +109,10 @@ TEST_F(JunitFile, VariableAndOptionWriteTheRunsDocumentBesideTheConsoleReport) {
 
 TEST_F(JunitFile, PathThatCannotBeWrittenStopsTheRunBeforeAnyTest) {
     const fs::path path = dir_ / "missing" / "report.xml";
-    const program_result r = run({"passes"}, {{"XML_OUTPUT_FILE", path.native()}});
+    const program_result r = run({"passes"}, {{"XML_OUTPUT_FILE", path.string()}});
     EXPECT_EQ(r.status, 101);
     EXPECT_EQ(r.out.find("test passes"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("cannot write the JUnit document to " + path.native() +
+    EXPECT_NE(r.err.find("cannot write the JUnit document to " + path.string() +
                          ": No such file or directory (os error 2)\n"),
               std::string::npos)
         << r.err;
@@ -122,7 +122,7 @@ TEST_F(JunitFile, RunThatEndsAbruptlyLeavesTheFileAsItWas) {
     const fs::path path = dir_ / "report.xml";
     std::ofstream(path) << "earlier document";
     // An uncatchable failure ends the process before the run finishes.
-    const program_result r = run({"--junit-file", path.native(), "--exact", "terminates"});
+    const program_result r = run({"--junit-file", path.string(), "--exact", "terminates"});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(read(path), "earlier document");
 }

@@ -1,11 +1,10 @@
 // The log file: its lines for outcomes and listings, and its errors.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -43,9 +42,10 @@ TEST(LogLine, NamesTheOutcomeTheTestAndTheDuration) {
 class LogFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/report_log_XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
+        std::random_device random;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("report_log_" + std::to_string(random()) + std::to_string(random()));
+        ASSERT_TRUE(std::filesystem::create_directory(dir_)) << dir_;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -89,7 +89,8 @@ TEST_F(LogFile, FileThatCannotBeCreatedIsAnErrorNamingThePath) {
 }
 
 TEST_F(LogFile, FailedWriteIsAnError) {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to fill";
+    std::error_code no_device;
+    if (!std::filesystem::exists("/dev/full", no_device)) GTEST_SKIP() << "no /dev/full to fill";
     log_file log("/dev/full");
     try {
         log.write_listed(make_test("golden_setup"));

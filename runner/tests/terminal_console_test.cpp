@@ -1,8 +1,11 @@
 // The console terminal and terminal detection, against a fake console; and
 // standard output's terminal test on this platform.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +193,10 @@ TEST(TerminalDetection, a_console_or_an_msys_or_cygwin_pty_pipe_is_a_terminal) {
     }
 }
 
+// Standard output switched with descriptors and a POSIX pseudo-terminal; the
+// Windows console is tried by a test of its own under a real console.
+#ifndef _WIN32
+
 // Puts `fd` in the place of standard output for the scope.
 class stdout_replaced {
   public:
@@ -232,5 +239,7 @@ TEST(TerminalDetection, standard_output_is_a_terminal_exactly_when_it_is_a_tty) 
     close(slave);
     close(master);
 }
+
+#endif
 
 }  // namespace

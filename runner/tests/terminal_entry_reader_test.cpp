@@ -210,9 +210,11 @@ TEST(TerminalEntryReader, only_a_regular_file_of_sane_size_is_read) {
     EXPECT_FALSE(read_entry(dir.path() / "missing").has_value());
     EXPECT_FALSE(read_entry(dir.path()).has_value());
 
+#ifndef _WIN32  // no named pipes in the file system there
     const auto fifo = dir.path() / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(read_entry(fifo).has_value());  // and does not wait for a writer
+#endif
 
     const auto huge = dir.path() / "huge";
     {

@@ -2,12 +2,14 @@
 // environment, a scratch directory, and running the system's terminfo tools.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,7 +60,7 @@ class scratch_dir {
     scratch_dir() {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
-                ("terminal-test-" + std::to_string(random()) + "-" + std::to_string(getpid()));
+                ("terminal-test-" + std::to_string(random()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(path_);
     }
     ~scratch_dir() {
@@ -73,6 +75,20 @@ class scratch_dir {
   private:
     std::filesystem::path path_;
 };
+
+#ifdef _WIN32
+
+// The terminfo tools are not part of Windows: the tests that need them skip.
+inline bool on_path(const std::string&) {
+    return false;
+}
+
+// Never reached: its callers skip when tic is not on the path.
+inline int compile_entries(const std::filesystem::path&, const std::string&) {
+    return -1;
+}
+
+#else
 
 struct run_result {
     int exit_code = -1;  // -1 when the program did not exit normally
@@ -175,5 +191,7 @@ inline int compile_entries(const std::filesystem::path& dir, const std::string& 
     std::filesystem::remove(file);
     return result.exit_code;
 }
+
+#endif
 
 }  // namespace terminal_test

@@ -1,6 +1,10 @@
 // A suite built on the runner for the runner's own tests: each test shows one
 // way a test can end. The tests of the runner pick them by name with --exact.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -69,12 +73,19 @@ void terminates() {
 
 // Prints the size of the stack its thread was given.
 void reports_stack_size() {
-    pthread_attr_t attributes;
     std::size_t size = 0;
+#ifdef _WIN32
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    size = high - low;
+#else
+    pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
         pthread_attr_getstacksize(&attributes, &size);
         pthread_attr_destroy(&attributes);
     }
+#endif
     runner::print("stack " + std::to_string(size) + "\n");
 }
 
