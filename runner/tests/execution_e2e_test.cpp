@@ -75,6 +75,10 @@ TEST(ExecutionEndToEnd, OnlyTheFirstFailureTextOfTheProcessCarriesTheNote) {
 }
 
 TEST(ExecutionEndToEnd, BacktracesReplaceTheNoteWhenAskedFor) {
+#ifdef _WIN32
+    GTEST_SKIP() << "function names in backtraces need debug symbols that a MinGW build "
+                    "does not give the system's symbol library";
+#endif
     const program_result r = run({"--exact", "fails_equality"}, {{"RUNNER_BACKTRACE", "1"}});
     EXPECT_NE(r.out.find("stack backtrace:\n  0: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("runner::execution::run_test"), std::string::npos) << r.out;
@@ -166,9 +170,18 @@ TEST(ExecutionEndToEnd, EachWayOfEndingGivesItsOutcomeAndText) {
     }
 }
 
+// How a program that called abort ended: by SIGABRT, or on Windows with status 3.
+void expect_aborted(const program_result& r) {
+#ifdef _WIN32
+    EXPECT_EQ(r.status, 3);
+#else
+    EXPECT_EQ(r.signal, SIGABRT);
+#endif
+}
+
 TEST(ExecutionEndToEnd, UncatchableFailureShowsCapturedOutputThenTheFailureText) {
     const program_result r = run({"--exact", "terminates"});
-    EXPECT_EQ(r.signal, SIGABRT);
+    expect_aborted(r);
     EXPECT_NE(r.out.find("output before the end\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("\nthread '<unnamed>' ("), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nescaped from a helper\n"), std::string::npos) << r.err;
@@ -176,7 +189,7 @@ TEST(ExecutionEndToEnd, UncatchableFailureShowsCapturedOutputThenTheFailureText)
 
 TEST(ExecutionEndToEnd, UncatchableFailureWithoutCaptureStillWritesTheFailureText) {
     const program_result r = run({"--no-capture", "--exact", "terminates"});
-    EXPECT_EQ(r.signal, SIGABRT);
+    expect_aborted(r);
     EXPECT_NE(r.out.find("output before the end\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("\nthread '<unnamed>' ("), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nescaped from a helper\n"), std::string::npos) << r.err;
@@ -338,6 +351,9 @@ TEST(ExecutionEndToEnd, OutputErrorsStopTheRunWithTheIoErrorMessage) {
 }
 
 TEST(ExecutionEndToEnd, ArgumentThatIsNotUtf8EndsTheProgramBeforeAnyTest) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows command line is UTF-16: bytes that are not UTF-8 cannot be passed";
+#endif
     const program_result r = run({"pass\xff"});
     EXPECT_EQ(r.status, 101);
     EXPECT_EQ(r.out, "");
@@ -388,6 +404,16 @@ TEST(ExecutionEndToEnd, TerseRunEndsTheLineOfResultsBeforeAFailureLine) {
 
 namespace {
 
+// Whether the system's tput can be run: a POSIX program, which a Windows build
+// (under wine, where /usr/bin/tput is visible) cannot start.
+bool tput_installed() {
+#ifdef _WIN32
+    return false;
+#else
+    return access("/usr/bin/tput", X_OK) == 0;
+#endif
+}
+
 // What tput prints for a capability of a terminal (the "colors" request after it
 // makes tput expand the first one; its value and line break are cut off).
 std::string tput(const std::string& term, std::vector<std::string> words) {
@@ -398,7 +424,7 @@ std::string tput(const std::string& term, std::vector<std::string> words) {
 }
 
 TEST(ExecutionEndToEnd, ColourAlwaysWrapsResultWordsInTheTerminalsOwnSequences) {
-    if (access("/usr/bin/tput", X_OK) != 0) GTEST_SKIP() << "tput is not installed";
+    if (!tput_installed()) GTEST_SKIP() << "tput is not installed";
     for (const char* term : {"xterm-256color", "linux", "screen", "ansi"}) {
         const program_result r = run(
             {"--color", "always", "--test-threads", "1", "--exact", "passes"}, {{"TERM", term}});
@@ -421,7 +447,7 @@ TEST(ExecutionEndToEnd, ColourAlwaysWrapsResultWordsInTheTerminalsOwnSequences) 
 }
 
 TEST(ExecutionEndToEnd, ThresholdsBeyondWhatNanosecondsHoldAreNeverReachedByAQuickTest) {
-    if (access("/usr/bin/tput", X_OK) != 0) GTEST_SKIP() << "tput is not installed";
+    if (!tput_installed()) GTEST_SKIP() << "tput is not installed";
     const std::string passed = "test passes ... " + tput("xterm-256color", {"setaf", "2"}) + "ok" +
                                tput("xterm-256color", {"sgr0"}) + " <";
     // The second value is the smallest count of milliseconds whose nanoseconds no
@@ -447,7 +473,7 @@ TEST(ExecutionEndToEnd, ThresholdsBeyondWhatNanosecondsHoldAreNeverReachedByAQui
 }
 
 TEST(ExecutionEndToEnd, TerminfoDirectoriesAreFoundByTheirBytesEvenWhenNotUtf8) {
-    if (access("/usr/bin/tput", X_OK) != 0) GTEST_SKIP() << "tput is not installed";
+    if (!tput_installed()) GTEST_SKIP() << "tput is not installed";
     namespace fs = std::filesystem;
     fs::path entry;
     for (const char* dir : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {

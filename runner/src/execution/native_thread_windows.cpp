@@ -1,7 +1,6 @@
 #include <process.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -37,9 +36,13 @@ std::error_code native_thread::start(std::size_t stack_size, entry_function entr
     started->argument = argument;
     // The size is what the thread reserves; the C runtime's thread start keeps
     // its per-thread state right.
-    const std::uintptr_t thread = _beginthreadex(
-        nullptr, static_cast<unsigned>(std::min<std::size_t>(stack_size, UINT_MAX)),
-        native_thread_main, started.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    // More than the call can ask for is a shortage, as where the system refuses.
+    if (stack_size > UINT_MAX) {
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
+    }
+    const std::uintptr_t thread =
+        _beginthreadex(nullptr, static_cast<unsigned>(stack_size), native_thread_main,
+                       started.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == 0) return {errno, std::generic_category()};
     started->thread = reinterpret_cast<HANDLE>(thread);
     handle_ = std::move(started);

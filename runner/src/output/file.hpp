@@ -24,6 +24,10 @@ void remove_file(const std::string& path);
 // Distinguishes this process's temporary files from another's.
 unsigned long process_id();
 
+// The error number of the write that just failed: errno, except where the
+// system reports a pipe without a reader in other terms (EPIPE then).
+int failed_write_error();
+
 // The report, the failure texts and the listings are the same bytes on every
 // system: standard output and standard error write line ends as they are.
 void use_binary_standard_streams();

@@ -35,6 +35,10 @@ unsigned long process_id() {
     return static_cast<unsigned long>(::getpid());
 }
 
+int failed_write_error() {
+    return errno;
+}
+
 void use_binary_standard_streams() {}
 
 }  // namespace runner::output

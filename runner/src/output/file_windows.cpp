@@ -53,6 +53,14 @@ unsigned long process_id() {
     return GetCurrentProcessId();
 }
 
+int failed_write_error() {
+    // The C runtime calls a write to a pipe whose reader has gone an invalid
+    // argument.
+    const DWORD error = GetLastError();
+    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return EPIPE;
+    return errno;
+}
+
 void use_binary_standard_streams() {
     std::fflush(stdout);
     std::fflush(stderr);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/file.hpp"
+
 namespace runner::output {
 
 std::string describe(const std::error_code& error) {
@@ -11,7 +13,8 @@ std::string describe(const std::error_code& error) {
 
 namespace {
 [[noreturn]] void raise_stdout_error() {
-    const int code = errno != 0 ? errno : EIO;
+    const int failed = failed_write_error();
+    const int code = failed != 0 ? failed : EIO;
     std::clearerr(stdout);
     throw io_error(std::error_code(code, std::generic_category()), "standard output");
 }
