@@ -25,7 +25,8 @@ fi
 export WINEDEBUG=-all
 export WINEPREFIX=$PWD/$build/wine-prefix
 mkdir -p "$WINEPREFIX"
-"$wine_dir/wineserver" -p </dev/null >/dev/null 2>&1
+# A server already running for this prefix serves as well.
+"$wine_dir/wineserver" -p </dev/null >/dev/null 2>&1 || true
 trap '"$wine_dir/wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
 "$wine_dir/wine64" cmd /c exit </dev/null >/dev/null 2>&1
 
