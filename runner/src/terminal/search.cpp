@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/search_paths.hpp"
 #include "text/utf8.hpp"
 
 namespace runner::terminal {
@@ -10,16 +11,6 @@ namespace runner::terminal {
 namespace {
 
 constexpr std::string_view default_dir = "/usr/share/terminfo";
-
-// A path from a variable's value or a terminal name: UTF-8 text on Windows, the
-// bytes as they stand elsewhere.
-std::filesystem::path path_from(std::string_view text) {
-#ifdef _WIN32
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-#else
-    return std::filesystem::path(std::string(text));
-#endif
-}
 
 // The first character of `name` as UTF-8 text and its code point; a byte that
 // does not start a well-formed sequence counts as a character of its own.
@@ -40,11 +31,7 @@ std::string lower_hex(std::uint32_t value) {
 }
 
 bool is_safe_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-#ifdef _WIN32
-    if (name.find('\\') != std::string_view::npos) return false;
-#endif
-    return name.find('/') == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." && !has_separator(name);
 }
 
 }  // namespace
@@ -63,10 +50,11 @@ std::vector<std::filesystem::path> search_directories(const settings::env_lookup
         }
         return dirs;
     }
-    std::optional<std::string> home = env("HOME");
-#ifdef _WIN32
-    if (!home) home = env("USERPROFILE");
-#endif
+    std::optional<std::string> home;
+    for (const std::string_view name : home_variables()) {
+        home = env(std::string(name));
+        if (home) break;
+    }
     if (home && !home->empty()) dirs.push_back(path_from(*home) / ".terminfo");
     for (const std::string_view dir :
          {std::string_view("/etc/terminfo"), std::string_view("/lib/terminfo"), default_dir,
