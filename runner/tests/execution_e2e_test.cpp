@@ -360,6 +360,18 @@ TEST(ExecutionEndToEnd, ArgumentThatIsNotUtf8EndsTheProgramBeforeAnyTest) {
     EXPECT_NE(r.err.find("\nthread 'main' ("), std::string::npos) << r.err;
 }
 
+// Windows gives main its arguments in the ANSI code page; the runner reads the
+// UTF-16 command line instead, so that a filter outside that page arrives whole.
+TEST(ExecutionEndToEnd, AnArgumentBeyondAsciiArrivesAsUtf8) {
+    const program_result r = run({"--skip", "p\u00e4ss\u00e9 \u4e2d \U0001F600", "passes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 15 "
+                         "filtered out"),
+              std::string::npos)
+        << r.out;
+}
+
 }  // namespace
 
 namespace {

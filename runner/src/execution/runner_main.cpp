@@ -11,6 +11,7 @@
 #include "capture/thread_name.hpp"
 #include "cli/help.hpp"
 #include "cli/parse.hpp"
+#include "execution/command_line.hpp"
 #include "execution/end_requests.hpp"
 #include "execution/listing_flow.hpp"
 #include "execution/process_end.hpp"
@@ -36,14 +37,12 @@ namespace {
 
 std::vector<std::string> arguments_from(int argc, char** argv) {
     capture::set_thread_name("main");
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg(argv[i]);
-        if (!is_utf8(arg)) {
+    std::vector<std::string> args = execution::command_line_arguments(argc, argv);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!is_utf8(args[i])) {
             execution::fail_main("argument " + std::to_string(i) +
-                                 " is not valid UTF-8: " + utf8_lossy(arg));
+                                 " is not valid UTF-8: " + utf8_lossy(args[i]));
         }
-        args.push_back(std::move(arg));
     }
     return args;
 }
