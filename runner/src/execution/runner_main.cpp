@@ -37,6 +37,8 @@ namespace {
 
 std::vector<std::string> arguments_from(int argc, char** argv) {
     capture::set_thread_name("main");
+    // The failure text below is the same bytes on every system.
+    output::use_binary_standard_streams();
     std::vector<std::string> args = execution::command_line_arguments(argc, argv);
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (!is_utf8(args[i])) {
