@@ -89,8 +89,9 @@ bazel-test:
 	  "$$(bazel info --config=offline bazel-bin)/golden_rook_test" .
 
 # The example consumer (examples/) built against the runner package installed
-# from $(BUILD_DIR), then its tests run through CTest.
-example: all
+# from $(BUILD_DIR), then its tests run through CTest. Builds only the runner it installs.
+example: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target runner
 	cmake --install $(BUILD_DIR) --prefix $(CURDIR)/$(BUILD_DIR)/runner-install
 	cmake -S examples -B build-example -DCMAKE_PREFIX_PATH=$(CURDIR)/$(BUILD_DIR)/runner-install
 	cmake --build build-example -j $(JOBS)
