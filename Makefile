@@ -82,11 +82,17 @@ tidy: configure
 
 # The suite as a Bazel test in three shards (shard_count in BUILD.bazel), built
 # and run offline; then a check that the shards' JUnit documents hold every
-# scenario and case exactly once. Needs Bazel 4.2 or newer (Debian: bazel-bootstrap).
+# scenario and case exactly once. The Bazel server is shut down afterwards,
+# whatever the result. Needs Bazel 4.2 or newer (Debian: bazel-bootstrap).
 bazel-test:
-	bazel test //:golden_rook_test --config=offline --jobs=$(JOBS)
-	python3 bazel/check_shards.py "$$(bazel info --config=offline bazel-testlogs)/golden_rook_test" 3 \
-	  "$$(bazel info --config=offline bazel-bin)/golden_rook_test" .
+	@status=0; \
+	bazel test //:golden_rook_test --config=offline --jobs=$(JOBS) || status=$$?; \
+	if [ $$status = 0 ]; then \
+	  python3 bazel/check_shards.py "$$(bazel info --config=offline bazel-testlogs)/golden_rook_test" 3 \
+	    "$$(bazel info --config=offline bazel-bin)/golden_rook_test" . || status=$$?; \
+	fi; \
+	bazel shutdown; \
+	exit $$status
 
 # The example consumer (examples/) built against the runner package installed
 # from $(BUILD_DIR), then its tests run through CTest. Builds only the runner it installs.
