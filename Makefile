@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The build directories and their settings are CMake presets (CMakePresets.json):
 # default (build/), asan, tsan, clang and fuzz.
 
-.PHONY: all configure run test test-asan test-tsan check-clang windows-test bench fuzz format format-check tidy bazel-test example
+.PHONY: all configure run test test-asan test-tsan check-clang windows-test bench fuzz format format-check tidy bazel-test bazel-cache-test example
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -93,6 +93,12 @@ bazel-test:
 	fi; \
 	bazel shutdown; \
 	exit $$status
+
+# The Bazel test through a shared HTTP cache (nginx on a loopback port): a first
+# run fills it, a second from a fresh output base takes every result from it, a
+# third after a golden file changed runs the test again (see bazel/cache_test.sh).
+bazel-cache-test:
+	bazel/cache_test.sh $(JOBS)
 
 # The example consumer (examples/) built against the runner package installed
 # from $(BUILD_DIR), then its tests run through CTest. Builds only the runner it installs.
