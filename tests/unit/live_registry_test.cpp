@@ -80,7 +80,7 @@ TEST(LiveRegistry, RemovingAHomeFirstStopsWhatItsToolsLeftRunning) {
     const launch::collected output = tool.collect();
     const pid_t left = std::stoi(std::string(output.out.begin(), output.out.end()));
     ASSERT_EQ(tool.wait()->code, 0);
-    ASSERT_TRUE(registry.keep_with_home(home, tool));
+    ASSERT_TRUE(registry.finish(tool.id(), tool, &home));
     EXPECT_FALSE(tool.owned());
     EXPECT_EQ(::kill(left, 0), 0);
     registry.remove_home(home);
