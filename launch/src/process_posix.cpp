@@ -1,6 +1,8 @@
 // The process handle on POSIX systems: posix_spawn with a new process group, a
-// clean signal state and only the three standard streams; pipes read with poll;
-// ends observed with waitid without reaping until the handle is released.
+// clean signal state and only the three standard streams; pipes read and written
+// with poll; ends observed with waitid without reaping until the handle is
+// released. The process table is read from /proc where there is one (Linux);
+// elsewhere the questions it answers have no answer, and orphans are not adopted.
 #include "launch/process.hpp"
 
 #include <poll.h>
@@ -16,15 +18,26 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 extern char** environ;  // the process's environment, the base of every child's
 
 namespace launch {
 namespace {
+
+namespace fs = std::filesystem;
 
 [[noreturn]] void throw_errno(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -208,27 +221,153 @@ void signal_group(pid_t id, int signal) {
 
 constexpr std::size_t read_chunk = 65536;
 
+enum class read_outcome { more, ended, too_large };
+
 // Reads what is available on one pipe into `data` through `chunk` (read_chunk
-// bytes). False at the end of the stream; a read error ends it too, and what it
-// held counts as empty.
-bool read_some(int fd, std::uint8_t* chunk, bytes& data) {
+// bytes), keeping at most `max_bytes`. A read error ends the stream too, and what
+// it held counts as empty.
+read_outcome read_some(int fd, std::uint8_t* chunk, bytes& data, std::size_t max_bytes) {
     while (true) {
         const ssize_t n = ::read(fd, chunk, read_chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) data.clear();
-            return false;
+            return read_outcome::ended;
         }
         const auto count = static_cast<std::size_t>(n);
+        if (count > max_bytes - data.size()) {
+            data.insert(data.end(), chunk, chunk + (max_bytes - data.size()));
+            return read_outcome::too_large;
+        }
         // Growing by four instead of the vector's two halves the copies and the
         // first touches of fresh pages, which dominate the cost of collecting a
-        // large output.
+        // large output; never beyond what may be kept.
         if (data.capacity() - data.size() < count) {
-            data.reserve(std::max<std::size_t>(read_chunk, data.capacity() * 4));
+            const std::size_t wanted = std::max<std::size_t>(read_chunk, data.capacity() * 4);
+            data.reserve(std::max(std::min(wanted, max_bytes), data.size() + count));
         }
         data.insert(data.end(), chunk, chunk + count);
-        return true;
+        return read_outcome::more;
     }
+}
+
+// SIGPIPE blocked on the calling thread while the object lives, so that writing
+// to a reader that is gone gives EPIPE instead of ending the process; one that
+// became pending meanwhile is taken before the mask is restored.
+class pipe_signal_held {
+  public:
+    pipe_signal_held() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+    }
+    pipe_signal_held(const pipe_signal_held&) = delete;
+    pipe_signal_held& operator=(const pipe_signal_held&) = delete;
+    ~pipe_signal_held() {
+        const timespec no_wait{0, 0};
+        while (::sigtimedwait(&pipe_, nullptr, &no_wait) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+
+  private:
+    sigset_t pipe_;
+    sigset_t saved_;
+};
+
+// ---- The process table, from /proc ------------------------------------------------
+
+struct table_entry {
+    pid_t id = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    bool ended = false;  // a zombie: ended, not yet collected
+};
+
+std::optional<table_entry> read_entry(const std::string& id_text) {
+    std::ifstream in("/proc/" + id_text + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    // "ID (NAME) STATE PARENT GROUP ...": the name may hold anything, even ")".
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return std::nullopt;
+    table_entry entry;
+    char state = 0;
+    long parent = 0;
+    long group = 0;
+    if (std::sscanf(line.c_str() + close + 2, "%c %ld %ld", &state, &parent, &group) != 3) {
+        return std::nullopt;
+    }
+    entry.id = static_cast<pid_t>(std::atol(id_text.c_str()));
+    entry.parent = static_cast<pid_t>(parent);
+    entry.group = static_cast<pid_t>(group);
+    entry.ended = state == 'Z' || state == 'X';
+    return entry;
+}
+
+// The ids of /proc's process directories; none when there is no /proc.
+std::optional<std::vector<std::string>> process_ids() {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc"), ::closedir);
+    if (!dir) return std::nullopt;
+    std::vector<std::string> ids;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos) {
+            ids.emplace_back(name);
+        }
+    }
+    if (ids.empty()) return std::nullopt;  // a /proc that is not the process table
+    return ids;
+}
+
+std::optional<std::vector<table_entry>> process_table() {
+    const auto ids = process_ids();
+    if (!ids) return std::nullopt;
+    std::vector<table_entry> table;
+    for (const std::string& id : *ids) {
+        if (auto entry = read_entry(id)) table.push_back(*entry);
+    }
+    return table;
+}
+
+// Whether the environment the process started with holds `entry`.
+bool environment_holds(pid_t id, std::string_view entry) {
+    std::ifstream in("/proc/" + std::to_string(id) + "/environ", std::ios::binary);
+    for (std::string item; std::getline(in, item, '\0');) {
+        if (item == entry) return true;
+    }
+    return false;
+}
+
+// The processes other than this one that hold one of the pipes open.
+std::vector<int> pipe_holders(const std::vector<int>& pipe_fds) {
+    std::vector<std::string> links;
+    for (const int fd : pipe_fds) {
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0) {
+            links.push_back("pipe:[" + std::to_string(info.st_ino) + "]");
+        }
+    }
+    std::vector<int> holders;
+    const auto ids = process_ids();
+    if (links.empty() || !ids) return holders;
+    const std::string self = std::to_string(::getpid());
+    for (const std::string& id : *ids) {
+        if (id == self) continue;
+        std::error_code error;
+        for (fs::directory_iterator it("/proc/" + id + "/fd", error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code unreadable;
+            const fs::path target = fs::read_symlink(it->path(), unreadable);
+            if (!unreadable &&
+                std::find(links.begin(), links.end(), target.native()) != links.end()) {
+                holders.push_back(std::atoi(id.c_str()));
+                break;
+            }
+        }
+    }
+    std::sort(holders.begin(), holders.end());
+    return holders;
 }
 
 }  // namespace
@@ -306,45 +445,121 @@ void process::forget() noexcept {
 }
 
 collected process::collect(std::optional<clock::time_point> deadline) {
-    in_.close();  // a program reading its input would wait for ever otherwise
+    collect_options how;
+    how.deadline = deadline;
+    return collect(how);
+}
+
+collected process::collect(const collect_options& how) {
+    std::string_view input = how.input;
+    if (input.empty()) in_.close();  // a program reading its input would wait for ever otherwise
+    if (in_.is_open()) {
+        // Written only as far as the pipe takes it, so that neither a program that
+        // does not read nor one that has ended holds the suite.
+        const int flags = ::fcntl(in_.native(), F_GETFL);
+        if (flags < 0 || ::fcntl(in_.native(), F_SETFL, flags | O_NONBLOCK) != 0) {
+            throw_errno(errno, "fcntl");
+        }
+    }
+    const pipe_signal_held held;
     collected result;
-    std::array<pollfd, 2> fds{pollfd{out_.native(), POLLIN, 0}, pollfd{err_.native(), POLLIN, 0}};
+    std::array<pollfd, 3> fds{pollfd{out_.native(), POLLIN, 0}, pollfd{err_.native(), POLLIN, 0},
+                              pollfd{in_.native(), POLLOUT, 0}};
     std::array<bytes*, 2> sinks{&result.out, &result.err};
     std::array<stream_end*, 2> ends{&out_, &err_};
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(read_chunk);
-    const auto open_count = [&] {
-        return std::count_if(fds.begin(), fds.end(), [](const pollfd& p) { return p.fd >= 0; });
+    const auto outputs_open = [&] { return fds[0].fd >= 0 || fds[1].fd >= 0; };
+    const auto close_input = [&] {
+        fds[2].fd = -1;
+        in_.close();
+    };
+    // The program's end is looked for while something still waits on it: at a
+    // short and growing interval, since the system offers no descriptor for it.
+    bool can_see_end = owned() && !ended_;
+    auto interval = std::chrono::milliseconds(1);
+    std::optional<clock::time_point> ended_at;
+    if (ended_) ended_at = clock::now();
+    const auto stop = [&](collect_end why) {
+        result.complete = false;
+        result.end = why;
     };
     try {
-        while (open_count() > 0) {
-            int timeout = -1;
-            if (deadline) {
-                const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock::now());
-                if (left.count() <= 0) {
-                    result.complete = false;
+        while (true) {
+            if (!ended_ && can_see_end) {
+                try {
+                    if (auto status = peek_end(id_, false)) {
+                        ended_ = status;
+                        ended_at = clock::now();
+                    }
+                } catch (const std::system_error&) {
+                    can_see_end = false;  // collected elsewhere: wait() says so
+                }
+            }
+            if (ended_ && in_.is_open() && !outputs_open()) close_input();
+            if (!outputs_open() && !in_.is_open()) break;
+            const auto now = clock::now();
+            std::optional<clock::time_point> wake = how.deadline;
+            if (how.deadline && now >= *how.deadline) {
+                stop(collect_end::deadline);
+                break;
+            }
+            if (ended_at && how.grace && outputs_open()) {
+                const auto held_until = *ended_at + *how.grace;
+                if (now >= held_until) {
+                    stop(collect_end::held_after_end);
                     break;
                 }
-                timeout = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+                wake = wake ? std::min(*wake, held_until) : held_until;
+            }
+            if (!ended_ && can_see_end && (how.grace || in_.is_open())) {
+                wake = wake ? std::min(*wake, now + interval) : now + interval;
+                interval = std::min(interval * 2, std::chrono::milliseconds(50));
+            }
+            int timeout = -1;
+            if (wake) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - now);
+                timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
             }
             const int ready = ::poll(fds.data(), fds.size(), timeout);
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 throw_errno(errno, "poll");
             }
-            for (std::size_t i = 0; i < fds.size(); ++i) {
+            for (std::size_t i = 0; i < ends.size(); ++i) {
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-                if (!read_some(fds[i].fd, chunk.get(), *sinks[i])) {
-                    fds[i].fd = -1;
-                    ends[i]->close();
+                const read_outcome outcome =
+                    read_some(fds[i].fd, chunk.get(), *sinks[i], how.max_bytes);
+                if (outcome == read_outcome::more) continue;
+                if (outcome == read_outcome::too_large) {
+                    stop(collect_end::too_large);
+                    result.too_large_stream = static_cast<int>(i) + 1;
+                    break;
+                }
+                fds[i].fd = -1;
+                ends[i]->close();
+            }
+            if (result.end == collect_end::too_large) break;
+            if (fds[2].fd >= 0 && fds[2].revents != 0) {
+                const ssize_t n = ::write(in_.native(), input.data(), input.size());
+                if (n >= 0) {
+                    input.remove_prefix(static_cast<std::size_t>(n));
+                    if (input.empty()) close_input();
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    close_input();  // the reader is gone: the rest is not taken
                 }
             }
         }
+        if (!result.complete && ended_ && result.end != collect_end::too_large) {
+            result.holders = pipe_holders({out_.native(), err_.native()});
+        }
     } catch (...) {
+        in_.close();
         out_.close();
         err_.close();
         throw;
     }
+    result.ended = ended_;
+    in_.close();
     out_.close();
     err_.close();
     return result;
@@ -394,6 +609,71 @@ void process::stop_groups(const std::vector<id_type>& leaders, std::chrono::mill
         }
     }
     for (const id_type id : leaders) signal_group(id, SIGKILL);
+}
+
+std::optional<bool> process::others_in_group() const {
+    if (!owned()) return false;
+    const auto table = process_table();
+    if (!table) return std::nullopt;
+    return std::any_of(table->begin(), table->end(), [&](const table_entry& entry) {
+        return entry.group == id_ && entry.id != id_ && !entry.ended;
+    });
+}
+
+bool process::adopt_orphans() {
+#if defined(__linux__)
+    return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+#else
+    return false;
+#endif
+}
+
+std::size_t process::stop_orphans(const std::vector<id_type>& known,
+                                  std::string_view environment_entry) {
+    const pid_t self = ::getpid();
+    std::size_t stopped = 0;
+    // An orphan's own children are adopted once it has ended: another round
+    // finds them, until one finds nothing (bounded, against a fork storm).
+    for (int round = 0; round < 100; ++round) {
+        const auto table = process_table();
+        if (!table) break;
+        std::vector<pid_t> ending;
+        for (const table_entry& entry : *table) {
+            if (entry.parent != self) continue;
+            if (std::find(known.begin(), known.end(), entry.id) != known.end()) continue;
+            if (entry.ended || environment_entry.empty() ||
+                environment_holds(entry.id, environment_entry)) {
+                ending.push_back(entry.id);
+            }
+        }
+        if (ending.empty()) break;
+        // A child's id stays this process's until it is collected: no stranger
+        // can be reached.
+        for (const pid_t id : ending) ::kill(id, SIGKILL);
+        for (const pid_t id : ending) {
+            int status = 0;
+            while (::waitpid(id, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        stopped += ending.size();
+    }
+    return stopped;
+}
+
+std::string signal_name(int signal) {
+    static constexpr std::pair<int, const char*> names[] = {
+        {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+        {SIGKILL, "SIGKILL"},     {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGCHLD, "SIGCHLD"},
+        {SIGCONT, "SIGCONT"},     {SIGSTOP, "SIGSTOP"}, {SIGTSTP, "SIGTSTP"}, {SIGTTIN, "SIGTTIN"},
+        {SIGTTOU, "SIGTTOU"},     {SIGURG, "SIGURG"},   {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
+        {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"},
+    };
+    for (const auto& [number, name] : names) {
+        if (number == signal) return name;
+    }
+    return "signal " + std::to_string(signal);
 }
 
 }  // namespace launch

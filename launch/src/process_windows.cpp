@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -243,25 +244,34 @@ constexpr std::size_t read_chunk = 65536;
 
 // Reads what one pipe holds into `data`. False at the end of the stream; a read
 // error ends it too, and what it held counts as empty.
-bool read_available(HANDLE pipe, std::uint8_t* chunk, bytes& data, bool& read_any) {
+enum class read_outcome { more, ended, too_large };
+
+// Reads what is available on one pipe into `data`, keeping at most `max_bytes`.
+read_outcome read_available(HANDLE pipe, std::uint8_t* chunk, bytes& data, bool& read_any,
+                            std::size_t max_bytes) {
     while (true) {
         DWORD available = 0;
         if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
             if (GetLastError() != ERROR_BROKEN_PIPE) data.clear();
-            return false;
+            return read_outcome::ended;
         }
-        if (available == 0) return true;
+        if (available == 0) return read_outcome::more;
         DWORD n = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(available, read_chunk));
         if (!ReadFile(pipe, chunk, wanted, &n, nullptr)) {
             if (GetLastError() != ERROR_BROKEN_PIPE) data.clear();
-            return false;
+            return read_outcome::ended;
+        }
+        read_any = true;
+        if (n > max_bytes - data.size()) {
+            data.insert(data.end(), chunk, chunk + (max_bytes - data.size()));
+            return read_outcome::too_large;
         }
         if (data.capacity() - data.size() < n) {
-            data.reserve(std::max<std::size_t>(read_chunk, data.capacity() * 4));
+            const std::size_t wanted_size = std::max<std::size_t>(read_chunk, data.capacity() * 4);
+            data.reserve(std::max<std::size_t>(std::min(wanted_size, max_bytes), data.size() + n));
         }
         data.insert(data.end(), chunk, chunk + n);
-        read_any = true;
     }
 }
 
@@ -383,23 +393,69 @@ void process::forget() noexcept {
 }
 
 collected process::collect(std::optional<clock::time_point> deadline) {
-    in_.close();  // a program reading its input would wait for ever otherwise
+    collect_options how;
+    how.deadline = deadline;
+    return collect(how);
+}
+
+collected process::collect(const collect_options& how) {
+    // Anonymous pipes cannot be written without waiting: the input is written on
+    // a thread of its own, which a reader that never takes it holds until the
+    // job (the program and everything it started) is ended, when collecting ends.
+    std::atomic<bool> written{how.input.empty()};
+    std::thread writer;
+    if (how.input.empty()) {
+        in_.close();  // a program reading its input would wait for ever otherwise
+    } else {
+        writer = std::thread([this, input = how.input, &written] {
+            std::string_view rest = input;
+            while (!rest.empty()) {
+                DWORD n = 0;
+                const DWORD size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 65536));
+                if (!WriteFile(handle_of(in_.native()), rest.data(), size, &n, nullptr)) break;
+                rest.remove_prefix(n);
+            }
+            in_.close();
+            written = true;
+        });
+    }
+    const auto finish_writer = [&] {
+        if (!writer.joinable()) return;
+        if (!written) terminate_job(id_);
+        writer.join();
+    };
     collected result;
     std::array<bytes*, 2> sinks{&result.out, &result.err};
     std::array<stream_end*, 2> ends{&out_, &err_};
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(read_chunk);
     auto interval = std::chrono::microseconds(200);
+    std::optional<clock::time_point> ended_at;
+    const auto stop = [&](collect_end why) {
+        result.complete = false;
+        result.end = why;
+    };
     try {
-        while (out_.is_open() || err_.is_open()) {
+        while (out_.is_open() || err_.is_open() || !written) {
             bool read_any = false;
-            for (std::size_t i = 0; i < ends.size(); ++i) {
+            for (std::size_t i = 0; i < ends.size() && result.complete; ++i) {
                 if (!ends[i]->is_open()) continue;
-                if (!read_available(handle_of(ends[i]->native()), chunk.get(), *sinks[i],
-                                    read_any)) {
-                    ends[i]->close();
+                const read_outcome outcome = read_available(
+                    handle_of(ends[i]->native()), chunk.get(), *sinks[i], read_any, how.max_bytes);
+                if (outcome == read_outcome::ended) ends[i]->close();
+                if (outcome == read_outcome::too_large) {
+                    stop(collect_end::too_large);
+                    result.too_large_stream = static_cast<int>(i) + 1;
                 }
             }
-            if (!out_.is_open() && !err_.is_open()) break;
+            if (!result.complete) break;
+            if (!ended_) {
+                const HANDLE h = owned() ? process_of(id_) : nullptr;
+                if (h != nullptr && WaitForSingleObject(h, 0) == WAIT_OBJECT_0) {
+                    ended_ = status_of(h);
+                    ended_at = clock::now();
+                }
+            }
+            if (!out_.is_open() && !err_.is_open() && (written || ended_)) break;
             if (read_any) {
                 interval = std::chrono::microseconds(200);
                 continue;
@@ -407,22 +463,31 @@ collected process::collect(std::optional<clock::time_point> deadline) {
             // Anonymous pipes cannot be waited on: look again at a short and
             // growing interval.
             auto pause = std::chrono::duration_cast<clock::duration>(interval);
-            if (deadline) {
-                const auto now = clock::now();
-                if (now >= *deadline) {
-                    result.complete = false;
+            const auto now = clock::now();
+            if (how.deadline) {
+                if (now >= *how.deadline) {
+                    stop(collect_end::deadline);
                     break;
                 }
-                pause = std::min<clock::duration>(pause, *deadline - now);
+                pause = std::min<clock::duration>(pause, *how.deadline - now);
+            }
+            if (ended_at && how.grace && (out_.is_open() || err_.is_open())) {
+                if (now >= *ended_at + *how.grace) {
+                    stop(collect_end::held_after_end);
+                    break;
+                }
             }
             std::this_thread::sleep_for(pause);
             interval = std::min(interval * 2, std::chrono::microseconds(10000));
         }
     } catch (...) {
+        finish_writer();
         out_.close();
         err_.close();
         throw;
     }
+    finish_writer();
+    result.ended = ended_;
     out_.close();
     err_.close();
     return result;
@@ -491,6 +556,22 @@ void process::stop_groups(const std::vector<id_type>& leaders, std::chrono::mill
             WaitForSingleObject(h, static_cast<DWORD>(std::max<long long>(left.count(), 0)));
         }
     }
+}
+
+std::optional<bool> process::others_in_group() const {
+    return std::nullopt;  // a job's members are not counted here
+}
+
+bool process::adopt_orphans() {
+    return false;  // a job holds what a program started, whatever its parent
+}
+
+std::size_t process::stop_orphans(const std::vector<id_type>&, std::string_view) {
+    return 0;
+}
+
+std::string signal_name(int signal) {
+    return "signal " + std::to_string(signal);
 }
 
 }  // namespace launch

@@ -181,4 +181,87 @@ TEST(ProcessEnd, AnEndCollectedByTheSystemLeavesTheHandleOwningNothing) {
     EXPECT_EQ(child.id(), -1);
 }
 
+// ---- Collecting with input, a grace after the end and a size limit -------------------
+
+TEST(ProcessCollect, InputIsWrittenWhileTheOutputIsRead) {
+    // More than a pipe holds each way: written first, then read, both would wait.
+    const std::string input(1 << 20, 'i');
+    process child = process::start(bash("cat"));
+    launch::collect_options how;
+    how.input = input;
+    how.deadline = launch::clock::now() + 30s;
+    const launch::collected output = child.collect(how);
+    EXPECT_EQ(output.end, launch::collect_end::complete);
+    EXPECT_EQ(text(output.out), input);
+    EXPECT_EQ(child.release().code, 0);
+}
+
+TEST(ProcessCollect, InputNobodyTakesIsDroppedOnceTheProgramAndItsOutputHaveEnded) {
+    const std::string input(1 << 20, 'i');
+    for (const std::string line : {"exit 0", "sleep 30 <&0 >/dev/null 2>&1 & exit 0"}) {
+        process child = process::start(bash(line));
+        launch::collect_options how;
+        how.input = input;
+        const auto start = launch::clock::now();
+        const launch::collected output = child.collect(how);  // no deadline
+        EXPECT_LT(launch::clock::now() - start, 10s) << line;
+        EXPECT_EQ(output.end, launch::collect_end::complete) << line;
+        EXPECT_EQ(child.wait(launch::clock::now() + 10s)->code, 0) << line;
+        child.stop_group(0ms);
+    }
+}
+
+TEST(ProcessCollect, OutputHeldPastTheGraceAfterTheEndNamesTheHolder) {
+    process child = process::start(bash("sleep 30 & echo $!; exit 3"));
+    launch::collect_options how;
+    how.grace = 200ms;
+    const auto start = launch::clock::now();
+    const launch::collected output = child.collect(how);
+    const auto took = launch::clock::now() - start;
+    EXPECT_GE(took, 200ms);
+    EXPECT_LT(took, 5s);
+    EXPECT_EQ(output.end, launch::collect_end::held_after_end);
+    ASSERT_TRUE(output.ended.has_value());
+    EXPECT_EQ(output.ended->code, 3);
+    EXPECT_EQ(output.holders, std::vector<int>{std::stoi(text(output.out))});
+    EXPECT_EQ(child.wait()->code, 3);
+    EXPECT_EQ(child.others_in_group(), std::optional<bool>(true));
+    child.stop_group(0ms);
+    for (int i = 0; i < 200 && child.others_in_group() == std::optional<bool>(true); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(child.others_in_group(), std::optional<bool>(false));
+}
+
+TEST(ProcessCollect, AStreamPastTheSizeLimitEndsCollectingAndOneAtItDoesNot) {
+    const struct {
+        std::string line;
+        std::size_t limit;
+        launch::collect_end end;
+        int stream;
+        std::size_t kept;
+    } cases[] = {
+        {"head -c 100000 /dev/zero", 100000, launch::collect_end::complete, 0, 100000},
+        {"head -c 100001 /dev/zero", 100000, launch::collect_end::too_large, 1, 100000},
+        {"cat /dev/zero >&2", 5000, launch::collect_end::too_large, 2, 5000},
+    };
+    for (const auto& c : cases) {
+        process child = process::start(bash(c.line));
+        launch::collect_options how;
+        how.max_bytes = c.limit;
+        how.deadline = launch::clock::now() + 30s;
+        const launch::collected output = child.collect(how);
+        EXPECT_EQ(output.end, c.end) << c.line;
+        EXPECT_EQ(output.too_large_stream, c.stream) << c.line;
+        EXPECT_EQ(output.out.size() + output.err.size(), c.kept) << c.line;
+        child.stop_group(0ms);
+    }
+}
+
+TEST(SignalName, TheSystemNameOrTheNumber) {
+    EXPECT_EQ(launch::signal_name(SIGSEGV), "SIGSEGV");
+    EXPECT_EQ(launch::signal_name(SIGKILL), "SIGKILL");
+    EXPECT_EQ(launch::signal_name(0), "signal 0");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,7 +209,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGINT, SIGTERM, 
 struct hanging_tool {
     std::string label;
     std::string list_body;
+    std::vector<std::string> settings;
+    std::chrono::milliseconds bound;  // how long the failing run may take at most
+    std::string failure;              // its first line, a process id shown as "N"
 };
+
+// The text with every "id 123" as "id N".
+std::string ids_hidden(const std::string& text) {
+    static const std::regex id(R"(\bid \d+\b)");
+    return std::regex_replace(text, id, "id N");
+}
 
 void PrintTo(const hanging_tool& c, std::ostream* os) {
     *os << c.label;
@@ -217,25 +227,26 @@ void PrintTo(const hanging_tool& c, std::ostream* os) {
 class TimeLimit : public ::testing::TestWithParam<hanging_tool> {};
 
 TEST_P(TimeLimit, EndsTheToolRunAtTheLimitNamingCommandLimitAndOutputSoFar) {
+    const hanging_tool& c = GetParam();
     e2e::tool_bodies tool = e2e::conforming_tool();
-    tool["list"] =
-        note_group + "echo 'written so far'; echo 'said so far' >&2\n" + GetParam().list_body;
+    tool["list"] = note_group + "echo 'written so far'; echo 'said so far' >&2\n" + c.list_body;
     e2e::install(tool, e2e::conforming_golden());
     const e2e::suite_env env;
     const fs::path groups = env.dir() / "groups";
 
-    const finished run = run_bounded(
-        suite_command(env, groups, {"GOLDEN_ROOK_TIMEOUT=1.5"}, {"--test-threads", "9"}));
+    const finished run =
+        run_bounded(suite_command(env, groups, c.settings, {"--test-threads", "9"}));
 
     EXPECT_EQ(run.status.code, 101) << run.out << run.err;
-    EXPECT_LT(run.took, 1500ms + 5s);
+    EXPECT_LT(run.took, c.bound);
     EXPECT_NE(run.out.find("test result: FAILED. 8 passed; 1 failed;"), std::string::npos)
         << run.out;
     const auto failure = e2e::find_failure(run.out, "golden_list_empty");
     ASSERT_TRUE(failure.has_value()) << run.out;
-    EXPECT_EQ(failure->rest.substr(0, failure->rest.find("note:")),
-              "failed to run rook.sh list: time limit of 1.5 s reached\n"
-              "command: " +
+    EXPECT_EQ(ids_hidden(failure->rest.substr(0, failure->rest.find("note:"))),
+              "failed to run rook.sh list: " + c.failure +
+                  "\n"
+                  "command: " +
                   e2e::scratch_tool.native() +
                   " list\n"
                   "stdout so far:\nwritten so far\n"
@@ -246,23 +257,74 @@ TEST_P(TimeLimit, EndsTheToolRunAtTheLimitNamingCommandLimitAndOutputSoFar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, TimeLimit,
-    ::testing::Values(hanging_tool{"ToolNeverEnds", "sleep 1000\n"},
-                      // The tool ends; its background child keeps both pipes open.
-                      hanging_tool{"BackgroundChildHoldsThePipes", "sleep 1000 &\nexit 0\n"}),
+    ::testing::Values(
+        hanging_tool{"ToolNeverEnds",
+                     "sleep 1000\n",
+                     {"GOLDEN_ROOK_TIMEOUT=1.5"},
+                     1500ms + 5s,
+                     "time limit of 1.5 s reached while the tool was running"},
+        // The tool ends; its background child keeps both pipes open past the
+        // limit, which comes before the grace after the tool's end.
+        hanging_tool{"BackgroundChildHoldsThePipesPastTheLimit",
+                     "sleep 1000 &\nexit 0\n",
+                     {"GOLDEN_ROOK_TIMEOUT=1.5", "GOLDEN_ROOK_GRACE=30"},
+                     1500ms + 5s,
+                     "time limit of 1.5 s reached after the tool exited with 0, but a process it "
+                     "started (id N) still holds its output"},
+        // Without a limit, the grace after the tool's end bounds the wait.
+        hanging_tool{"BackgroundChildHoldsThePipesPastTheGrace",
+                     "sleep 1000 &\nexit 4\n",
+                     {"GOLDEN_ROOK_GRACE=0.5"},
+                     500ms + 5s,
+                     "the tool exited with 4, but a process it started (id N) still holds its "
+                     "output 0.5 s after its end (GOLDEN_ROOK_GRACE)"},
+        // The same for a child that left the tool's process group.
+        hanging_tool{"ChildInASessionOfItsOwnHoldsThePipesPastTheGrace",
+                     "setsid sleep 1000 &\nexit 0\n",
+                     {"GOLDEN_ROOK_GRACE=0.5"},
+                     500ms + 5s,
+                     "the tool exited with 0, but a process it started (id N) still holds its "
+                     "output 0.5 s after its end (GOLDEN_ROOK_GRACE)"}),
     [](const auto& info) { return info.param.label; });
 
-TEST(TimeLimitSetting, ABadValueIsAClearErrorBeforeAnythingRuns) {
+TEST(Grace, UnsetItEndsTheWaitAfterThreeSeconds) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = note_group + "sleep 1000 &\nexit 0\n";
+    e2e::install(tool, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const fs::path groups = env.dir() / "groups";
+    const finished run = run_bounded(suite_command(env, groups, {}, {"golden_list_empty"}));
+    EXPECT_EQ(run.status.code, 101) << run.out << run.err;
+    EXPECT_GE(run.took, 3s);
+    EXPECT_LT(run.took, 3s + 5s);
+    EXPECT_NE(run.out.find(" still holds its output 3 s after its end (GOLDEN_ROOK_GRACE)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(joined(groups_left(groups)), "") << "tool process groups left running";
+}
+
+TEST(LimitSettings, ABadValueIsAClearErrorBeforeAnythingRuns) {
     e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
-    for (const std::string value : {"0", "-2", "1e3", "2s", "abc"}) {
-        const e2e::suite_env env;
-        const e2e::suite_run run = env.run({"GOLDEN_ROOK_TIMEOUT=" + value});
-        EXPECT_EQ(run.exit_code, 101) << value;
-        EXPECT_EQ(run.out, "") << value;
-        EXPECT_EQ(run.err,
-                  "error: GOLDEN_ROOK_TIMEOUT must be a positive number of seconds (such as 30 "
-                  "or 2.5), got '" +
-                      value + "'\n");
-        EXPECT_TRUE(env.calls().empty()) << "the tool ran for " << value;
+    const std::string seconds = " must be a positive number of seconds (such as 30 or 2.5), got '";
+    const std::string bytes = " must be a positive whole number of bytes (such as 1048576), got '";
+    const struct {
+        std::string variable;
+        std::string rule;
+        std::vector<std::string> values;
+    } settings[] = {
+        {"GOLDEN_ROOK_TIMEOUT", seconds, {"0", "-2", "1e3", "2s", "abc"}},
+        {"GOLDEN_ROOK_GRACE", seconds, {"0", "-1", "1s"}},
+        {"GOLDEN_ROOK_OUTPUT_LIMIT", bytes, {"0", "-5", "1.5", "1k", "99999999999999999999"}},
+    };
+    for (const auto& setting : settings) {
+        for (const std::string& value : setting.values) {
+            const e2e::suite_env env;
+            const e2e::suite_run run = env.run({setting.variable + "=" + value});
+            EXPECT_EQ(run.exit_code, 101) << setting.variable << "=" << value;
+            EXPECT_EQ(run.out, "") << value;
+            EXPECT_EQ(run.err, "error: " + setting.variable + setting.rule + value + "'\n");
+            EXPECT_TRUE(env.calls().empty()) << "the tool ran for " << value;
+        }
     }
 }
 
@@ -318,9 +380,10 @@ TEST(InheritedState, OutputTooLargeToHoldFailsThatScenarioAndTheRunGoesOn) {
     e2e::install(tool, e2e::conforming_golden());
     const e2e::suite_env env;
     const fs::path groups = env.dir() / "groups";
-    const finished run =
-        run_bounded(suite_command(env, groups, {}, {"--test-threads", "2"},
-                                  {"bash", "-c", "ulimit -v 1000000 && exec \"$@\"", "bash"}));
+    // A size limit beyond the memory, so that the memory gives out first.
+    const finished run = run_bounded(
+        suite_command(env, groups, {"GOLDEN_ROOK_OUTPUT_LIMIT=8000000000"}, {"--test-threads", "2"},
+                      {"bash", "-c", "ulimit -v 1000000 && exec \"$@\"", "bash"}));
     EXPECT_EQ(run.status.code, 101) << run.out << run.err;
     EXPECT_NE(run.out.find("test result: FAILED. 8 passed; 1 failed;"), std::string::npos)
         << run.out;
@@ -330,6 +393,43 @@ TEST(InheritedState, OutputTooLargeToHoldFailsThatScenarioAndTheRunGoesOn) {
               "failed to run rook.sh list: output too large to hold");
     EXPECT_EQ(homes_left(env), std::vector<std::string>{});
     EXPECT_EQ(joined(groups_left(groups)), "") << "tool process groups left running";
+}
+
+// ---- The size limit of each output stream -----------------------------------------
+
+TEST(OutputLimit, AStreamPastTheLimitFailsThatScenarioAndOneAtItPasses) {
+    const struct {
+        std::string label;
+        std::string list_body;
+        std::string failure;  // none: golden_list_empty passes
+    } cases[] = {
+        {"endless standard output", "cat /dev/zero\n",
+         "output too large to hold: its standard output passed the limit of 100000 bytes "
+         "(GOLDEN_ROOK_OUTPUT_LIMIT)"},
+        {"standard error one byte past the limit", "head -c 100001 /dev/zero >&2\n",
+         "output too large to hold: its standard error passed the limit of 100000 bytes "
+         "(GOLDEN_ROOK_OUTPUT_LIMIT)"},
+        {"standard error at the limit", "head -c 99990 /dev/zero >&2\necho 'No rooks.' >&2\n", ""},
+    };
+    for (const auto& c : cases) {
+        e2e::tool_bodies tool = e2e::conforming_tool();
+        tool["list"] = note_group + c.list_body;
+        e2e::install(tool, e2e::conforming_golden());
+        const e2e::suite_env env;
+        const fs::path groups = env.dir() / "groups";
+        const finished run = run_bounded(suite_command(
+            env, groups, {"GOLDEN_ROOK_OUTPUT_LIMIT=100000"}, {"--exact", "golden_list_empty"}));
+        EXPECT_EQ(run.status.code, c.failure.empty() ? 0 : 101) << c.label << run.out;
+        if (!c.failure.empty()) {
+            const auto failure = e2e::find_failure(run.out, "golden_list_empty");
+            ASSERT_TRUE(failure.has_value()) << c.label << run.out;
+            EXPECT_EQ(failure->rest.substr(0, failure->rest.find('\n')),
+                      "failed to run rook.sh list: " + c.failure)
+                << c.label;
+        }
+        EXPECT_EQ(homes_left(env), std::vector<std::string>{}) << c.label;
+        EXPECT_EQ(joined(groups_left(groups)), "") << c.label << ": tool process groups left";
+    }
 }
 
 }  // namespace

@@ -80,11 +80,25 @@ TEST(LiveRegistry, RemovingAHomeFirstStopsWhatItsToolsLeftRunning) {
     const launch::collected output = tool.collect();
     const pid_t left = std::stoi(std::string(output.out.begin(), output.out.end()));
     ASSERT_EQ(tool.wait()->code, 0);
-    ASSERT_TRUE(registry.keep_with_home(home, tool));
+    ASSERT_TRUE(registry.finish(tool.id(), tool, &home));
     EXPECT_FALSE(tool.owned());
     EXPECT_EQ(::kill(left, 0), 0);
     registry.remove_home(home);
     EXPECT_FALSE(alive(left)) << "the tool's background process outlived its home";
+}
+
+TEST(LiveRegistry, AnEndedToolWhoseGroupIsEmptyIsReleasedAtOnce) {
+    live_registry registry;
+    const fs::path home = "/nowhere/.tmpHOME04";
+    registry.create_home([&] { return home; }, flaky_remover{}.get());
+    launch::process tool = registry.start(bash("exit 0"));
+    tool.collect();
+    ASSERT_EQ(tool.wait()->code, 0);
+    const pid_t id = tool.id();
+    EXPECT_FALSE(registry.finish(id, tool, &home));
+    EXPECT_FALSE(tool.owned());
+    EXPECT_NE(::kill(id, 0), 0) << "the ended tool was not collected";
+    registry.remove_home(home);
 }
 
 TEST(LiveRegistry, TheEndStopsRunningToolsAndThenStartsAndMakesNothing) {

@@ -49,4 +49,40 @@ TEST(TimeLimit, ALimitReadsInSecondsWithoutTrailingZeros) {
     EXPECT_EQ(golden::limit_text(1ns), "0.000000001 s");
 }
 
+TEST(Grace, UnsetOrEmptyIsTheDefaultOtherwiseSecondsAsForTheTimeLimit) {
+    EXPECT_EQ(golden::parse_grace(nullptr), golden::default_grace);
+    EXPECT_EQ(golden::parse_grace(""), golden::default_grace);
+    EXPECT_EQ(golden::parse_grace("0.5"), 500ms);
+    for (const char* value : {"0", "-1", "1s"}) {
+        try {
+            golden::parse_grace(value);
+            ADD_FAILURE() << "accepted " << value;
+        } catch (const golden::time_limit_error& error) {
+            EXPECT_EQ(error.what(),
+                      "error: GOLDEN_ROOK_GRACE must be a positive number of seconds (such as 30 "
+                      "or 2.5), got '" +
+                          std::string(value) + "'");
+        }
+    }
+}
+
+TEST(OutputLimit, UnsetOrEmptyIsTheDefaultOtherwiseAPositiveWholeNumberOfBytes) {
+    EXPECT_EQ(golden::parse_output_limit(nullptr), std::size_t{256} << 20);
+    EXPECT_EQ(golden::parse_output_limit(""), golden::default_output_limit);
+    EXPECT_EQ(golden::parse_output_limit("1"), 1u);
+    EXPECT_EQ(golden::parse_output_limit("4611686018427387904"), std::size_t{1} << 62);
+    for (const char* value :
+         {"0", "-1", "+1", "1.5", "1k", " 1", "4611686018427387905", "99999999999999999999"}) {
+        try {
+            golden::parse_output_limit(value);
+            ADD_FAILURE() << "accepted " << value;
+        } catch (const golden::time_limit_error& error) {
+            EXPECT_EQ(error.what(),
+                      "error: GOLDEN_ROOK_OUTPUT_LIMIT must be a positive whole number of bytes "
+                      "(such as 1048576), got '" +
+                          std::string(value) + "'");
+        }
+    }
+}
+
 }  // namespace

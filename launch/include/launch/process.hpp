@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -90,12 +92,43 @@ struct exit_status {
 
 using bytes = std::vector<std::uint8_t>;
 
+// What collecting does besides reading both output streams.
+struct collect_options {
+    // When to stop reading, whatever is left.
+    std::optional<clock::time_point> deadline;
+    // Written to the program's standard input (when that is a pipe) while the
+    // output is read, then closed. What the program has not taken when its
+    // output has ended and it has ended itself is dropped.
+    std::string_view input;
+    // How long the output streams may stay open once the program itself has
+    // ended (a process it started may hold them); none: until they end.
+    std::optional<clock::duration> grace;
+    // The most bytes kept of each output stream; one more ends the collecting.
+    std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
+};
+
+// Why collecting stopped.
+enum class collect_end {
+    complete,        // both streams ended
+    deadline,        // the deadline came first
+    held_after_end,  // the program ended, a stream stayed open for the grace
+    too_large,       // a stream passed max_bytes
+};
+
 // Both output streams as far as they were read: to their end (`complete`), or
-// up to a deadline.
+// up to the point where collecting stopped, and why.
 struct collected {
     bytes out;
     bytes err;
     bool complete = true;
+    collect_end end = collect_end::complete;
+    // collect_end::too_large: 1 for standard output, 2 for standard error.
+    int too_large_stream = 0;
+    // The program's own end, when it was seen while collecting.
+    std::optional<exit_status> ended;
+    // When collecting stopped with a stream still open after the program's
+    // end: the processes that hold one open, where the system tells (Linux).
+    std::vector<int> holders;
 };
 
 // A started program. It leads a process group of its own, so that stopping the
@@ -130,9 +163,14 @@ class process {
     stream_end& err() { return err_; }
 
     // Reads standard output and standard error (those that are pipes) until both
-    // have ended or the deadline has passed, and closes them. Throws std::bad_alloc
-    // when what was written cannot be held; the streams are closed then too.
+    // have ended or the deadline has passed, and closes them; standard input is
+    // closed at once. Throws std::bad_alloc when what was written cannot be held;
+    // the streams are closed then too.
     collected collect(std::optional<clock::time_point> deadline = std::nullopt);
+    // The same, writing `how.input` meanwhile (standard input is closed once it
+    // is written, or once the program and its output have ended), within the
+    // grace after the program's end and the size limit of `how`.
+    collected collect(const collect_options& how);
 
     // Waits until the program has ended, or the deadline has passed (none then).
     // Its id stays owned. Throws std::system_error when the system no longer knows
@@ -150,6 +188,25 @@ class process {
     // caller guarantees that no handle of these ids is released meanwhile.
     static void stop_groups(const std::vector<id_type>& leaders, std::chrono::milliseconds grace);
 
+    // Whether a process other than the program itself is still alive in its
+    // group (the program's own end does not end its group); none when the system
+    // cannot tell.
+    std::optional<bool> others_in_group() const;
+
+    // Makes this process the one that adopts the processes its descendants leave
+    // behind when they end (a child subreaper, on Linux), so that a process that
+    // left its group can still be found. False where the system offers no such
+    // thing.
+    static bool adopt_orphans();
+    // Ends and collects the processes that this process adopted (children it did
+    // not start through a handle, that is, none of `known`), which carry
+    // `environment_entry` ("NAME=VALUE") in their environment, or any when it is
+    // empty; adopted children that have ended already are collected whatever
+    // they carried. Their children, adopted in turn, are ended too. Returns how
+    // many were ended; 0 where the system lists no processes.
+    static std::size_t stop_orphans(const std::vector<id_type>& known,
+                                    std::string_view environment_entry);
+
   private:
     process() = default;
     void forget() noexcept;
@@ -160,5 +217,8 @@ class process {
     stream_end out_;
     stream_end err_;
 };
+
+// The signal's name as the system calls it ("SIGSEGV"), or "signal N".
+std::string signal_name(int signal);
 
 }  // namespace launch
