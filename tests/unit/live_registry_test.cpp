@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,6 +87,37 @@ TEST(LiveRegistry, RemovingAHomeFirstStopsWhatItsToolsLeftRunning) {
     EXPECT_EQ(::kill(left, 0), 0);
     registry.remove_home(home);
     EXPECT_FALSE(alive(left)) << "the tool's background process outlived its home";
+}
+
+// A signal or a run decided early ends the process while a scenario writes its
+// golden files: the end removes every temporary file still known, and the
+// renames, which run under the registry's lock, are refused after it.
+TEST(LiveRegistry, TheEndRemovesTemporaryFilesAndRefusesToSettleThemAfterwards) {
+    std::string pattern = (fs::temp_directory_path() / "registry_XXXXXX").native();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    live_registry registry;
+    const fs::path kept = registry.create_temporary([&] { return dir / ".kept.tmp"; });
+    const fs::path dropped = registry.create_temporary([&] { return dir / ".dropped.tmp"; });
+    std::ofstream(kept) << "written";
+    std::ofstream(dropped) << "written";
+    registry.drop_temporary(dropped);
+    EXPECT_FALSE(fs::exists(dropped));
+    std::ofstream(dir / "not_known.tmp") << "not the registry's";
+
+    registry.end();
+
+    EXPECT_FALSE(fs::exists(kept)) << "a temporary file outlived the end";
+    EXPECT_TRUE(fs::exists(dir / "not_known.tmp"));
+    bool settled = false;
+    try {
+        registry.settle_temporaries([&] { settled = true; });
+        ADD_FAILURE() << "settled after the end";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::operation_canceled);
+    }
+    EXPECT_FALSE(settled);
+    fs::remove_all(dir);
 }
 
 TEST(LiveRegistry, TheEndStopsRunningToolsAndThenStartsAndMakesNothing) {
