@@ -103,6 +103,13 @@ TEST(LiveRegistry, TheEndRemovesTemporaryFilesAndRefusesToSettleThemAfterwards) 
     std::ofstream(dropped) << "written";
     registry.drop_temporary(dropped);
     EXPECT_FALSE(fs::exists(dropped));
+    // A settled one is forgotten: its name, free again, may be taken anew.
+    const fs::path renamed = registry.create_temporary([&] { return dir / ".settled.tmp"; });
+    std::ofstream(renamed) << "written";
+    registry.settle_temporaries({renamed}, [&] { fs::rename(renamed, dir / "target"); });
+    std::ofstream(renamed) << "another writer's";
+    registry.drop_temporary(renamed);
+    EXPECT_TRUE(fs::exists(renamed)) << "a settled temporary file's name was removed again";
     std::ofstream(dir / "not_known.tmp") << "not the registry's";
 
     registry.end();
@@ -111,7 +118,7 @@ TEST(LiveRegistry, TheEndRemovesTemporaryFilesAndRefusesToSettleThemAfterwards) 
     EXPECT_TRUE(fs::exists(dir / "not_known.tmp"));
     bool settled = false;
     try {
-        registry.settle_temporaries([&] { settled = true; });
+        registry.settle_temporaries({kept}, [&] { settled = true; });
         ADD_FAILURE() << "settled after the end";
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::errc::operation_canceled);

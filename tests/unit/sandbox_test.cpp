@@ -261,8 +261,8 @@ TEST(RemoveTree, LeavesAMountInTheTreeWholeAndNamesIt) {
     }
 }
 
-// The scenario that leaves a mount in its home fails at the home's end, naming
-// the mount, with the position the home was made at.
+// The scenario that leaves a mount in its home fails once its body has
+// returned, naming the mount, at the position the home was made at.
 TEST(Sandbox, AHomeHoldingAMountFailsTheScenarioNamingIt) {
     scratch_dir parent;
     const fs::path outside = parent.path() / "outside";
@@ -272,14 +272,12 @@ TEST(Sandbox, AHomeHoldingAMountFailsTheScenarioNamingIt) {
     std::optional<test_mount> mounted;
     const runner::source_position made_at{"made_here.case", 7, 1};
     try {
-        const sandbox home = sandbox::create_in(parent.path(), made_at);
-        mount_point = home.path() / "mnt";
-        fs::create_directory(mount_point);
-        mounted.emplace(test_mount::kind::bind, outside, mount_point);
-        if (!mounted->error().empty()) {
-            GTEST_SKIP() << "cannot mount here (needs root and the right to mount): "
-                         << mounted->error();
-        }
+        golden::run_scenario(golden::update_mode::off, [&](golden::scenario_checks&) {
+            const sandbox home = sandbox::create_in(parent.path(), made_at);
+            mount_point = home.path() / "mnt";
+            fs::create_directory(mount_point);
+            mounted.emplace(test_mount::kind::bind, outside, mount_point);
+        });
     } catch (const runner::test_failure& failure) {
         EXPECT_EQ(failure.message(), "cannot remove the sandbox home " +
                                          mount_point.parent_path().native() + ": " +
@@ -291,7 +289,11 @@ TEST(Sandbox, AHomeHoldingAMountFailsTheScenarioNamingIt) {
         EXPECT_EQ(read(outside / "precious"), "keep me");
         return;
     }
-    ADD_FAILURE() << "the home's end did not fail the scenario";
+    if (!mounted->error().empty()) {
+        GTEST_SKIP() << "cannot mount here (needs root and the right to mount): "
+                     << mounted->error();
+    }
+    ADD_FAILURE() << "the scenario passed";
 }
 
 TEST(Sandbox, MovingHandsOverTheDirectoryAndOnlyTheLastOwnerRemovesIt) {
