@@ -178,8 +178,31 @@ INSTANTIATE_TEST_SUITE_P(
          "x.case:2: standard input lines after the last '$ rook' line"},
         {"ClimbingPath", "x.case", "$ rook list\nfile-exists ../x\n",
          "x.case:2: file-exists takes no '..' in its path"},
+        {"NulByteInARunLine", "x.case", std::string("$ rook setup a\0b\n", 17),
+         "x.case:1: a NUL byte in column 15 (a case file is text)"},
+        {"LargerThanAllowed", "x.case", "$ rook list\n" + std::string(1 << 20, '#'),
+         "x.case:1: cannot be read: larger than the 1048576 bytes allowed"},
+        {"NameLongerThanItsGoldenFilesAllow", std::string(247, 'n') + ".case", "$ rook list\n",
+         std::string(247, 'n') + ".case:1: the case name '" + std::string(64, 'n') +
+             "...' is longer than the 246 bytes that leave room for its golden files' names"},
     }),
     [](const auto& info) { return info.param.label; });
+
+// The golden files of the longest case name fit in a file name, and so do the
+// temporary files they are written through.
+TEST(CaseFile, UpdateModeRecordsACaseWithTheLongestNameAllowed) {
+    const std::string name(246, 'n');
+    install_cases({{name + ".case", "$ rook setup beta\n$ rook list\n"}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_" + name});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(update.err, "updated tests/golden/rook/cases/" + name +
+                              ".exitcode: (missing) -> 0\n"
+                              "updated tests/golden/rook/cases/" +
+                              name + ".stdout: (missing) -> 5 bytes\n");
+    const e2e::suite_run check = env.run({}, {"golden_" + name});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+}
 
 TEST(CaseFile, UpdateModeRecordsTheGoldenFilesOfANewCase) {
     install_cases({{"new_case.case", "$ rook setup beta\n$ rook list\n"}});

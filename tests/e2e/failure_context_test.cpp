@@ -121,4 +121,57 @@ TEST(FailureContextOf, AVeryLongStandardErrorIsBounded) {
         << run.out.substr(0, 3000);
 }
 
+// Sanitizer builds reserve far more address space than any limit that the
+// fault needs, so tests that limit it cannot run there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitizer_build = true;
+#else
+constexpr bool sanitizer_build = false;
+#endif
+#else
+constexpr bool sanitizer_build = false;
+#endif
+
+// A 40 MB output against a 40 MB golden file that differ on every line, with
+// the suite's address space limited to 2 GB: the diff takes a fraction of its
+// inputs beyond them, so the failure shows the command and the diff (compared
+// by position), not a bare out-of-memory error.
+TEST(FailureContextOf, TheDiffOfLargeOutputsStaysWithinASmallMultipleOfThem) {
+    if (sanitizer_build) GTEST_SKIP() << "an address space limit cannot hold a sanitizer build";
+    constexpr std::size_t lines = 20'000'000;
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = "yes b | head -n " + std::to_string(lines) + "; echo 'No rooks.' >&2";
+    std::map<std::string, std::string> golden = e2e::conforming_golden();
+    std::string expected;
+    expected.reserve(2 * lines);
+    for (std::size_t i = 0; i < lines; ++i) expected += "a\n";
+    golden["list_empty.stdout"] = std::move(expected);
+    e2e::install(tool, golden);
+
+    const e2e::suite_env env;
+    golden::tool_command command("bash");
+    command.arg("-c").arg("ulimit -v 2000000 && exec \"$@\"").arg("bash");
+    command.arg("env").arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + env.tmp().native());
+    command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_list_empty");
+    const golden::run_result r = command.run();
+    const std::string out(r.out.begin(), r.out.end());
+
+    EXPECT_EQ(r.exit_code(), 101) << std::string(r.err.begin(), r.err.end());
+    const auto failure = e2e::find_failure(out, "golden_list_empty");
+    ASSERT_TRUE(failure.has_value()) << out.substr(0, 4000);
+    const std::string& text = failure->rest;
+    EXPECT_NE(text.find("\ncommand: " + e2e::scratch_tool.native() + " list\n"), std::string::npos)
+        << text.substr(0, 4000);
+    EXPECT_NE(text.find("\n--- golden tests/golden/rook/list_empty.stdout\n+++ actual\n"
+                        "(too many differences for a shortest diff: lines compared by position)\n"
+                        "@@ -1,20000000 +1,20000000 @@\n-a\n+b\n"),
+              std::string::npos)
+        << text.substr(0, 4000);
+    EXPECT_NE(text.find("\n... 39999801 more lines left out\n"), std::string::npos)
+        << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+}
+
 }  // namespace

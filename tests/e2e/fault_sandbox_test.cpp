@@ -5,12 +5,15 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -357,6 +360,93 @@ TEST(SandboxRemovalFault, ATreeDeeperThanTheDescriptorLimitIsRemovedWholeAndFoll
     EXPECT_NE(run.out.find("test result: ok. 9 passed; 0 failed;"), std::string::npos) << run.out;
     std::ifstream kept(outside / "keep.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept\n");
+}
+
+// ---- A tool that mounts a folder into its home ------------------------------------
+
+// Detaches, at the end of its scope, whatever is still mounted on the entries
+// `mount_point` names below each directory of `dir` (the homes a run left),
+// so that the scratch directory can be removed without entering a mount.
+class home_mounts_undone {
+  public:
+    home_mounts_undone(fs::path dir, std::string mount_point)
+        : dir_(std::move(dir)), mount_point_(std::move(mount_point)) {}
+    ~home_mounts_undone() {
+        std::error_code error;
+        for (fs::directory_iterator it(dir_, error), end; !error && it != end;
+             it.increment(error)) {
+            ::umount2((it->path() / mount_point_).c_str(), MNT_DETACH);
+        }
+    }
+    home_mounts_undone(const home_mounts_undone&) = delete;
+    home_mounts_undone& operator=(const home_mounts_undone&) = delete;
+
+  private:
+    fs::path dir_;
+    std::string mount_point_;
+};
+
+// Why a bind mount cannot be made here, or empty when it can.
+std::string why_no_bind_mount(const fs::path& scratch) {
+    const fs::path source = scratch / "probe_source";
+    const fs::path target = scratch / "probe_target";
+    fs::create_directories(source);
+    fs::create_directories(target);
+    std::string why;
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        why = std::strerror(errno);
+    } else {
+        ::umount2(target.c_str(), MNT_DETACH);
+    }
+    fs::remove(source);
+    fs::remove(target);
+    return why;
+}
+
+// A tool that bind-mounts a folder from outside into its home: the removal of
+// the home leaves the folder and what it holds alone, and the scenario fails
+// naming the mount; the home stays, named at the end.
+TEST(SandboxRemovalFault, AFolderMountedIntoTheHomeIsLeftIntactAndFailsTheScenario) {
+    const e2e::suite_env env;
+    if (const std::string why = why_no_bind_mount(env.dir()); !why.empty()) {
+        GTEST_SKIP() << "cannot bind-mount here (needs root and the right to mount): " << why;
+    }
+    const fs::path outside = env.dir() / "outside";
+    e2e::write_file(outside / "keep.txt", "kept\n");
+    e2e::write_file(outside / "inner" / "deep.txt", "deep\n");
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["setup"] =
+        "mkdir \"$HOME/mnt\" && mount --bind \"$GOLDEN_E2E_EXTRA\" \"$HOME/mnt\" || exit 9\n" +
+        tool["setup"];
+    e2e::install(tool, e2e::conforming_golden());
+    const home_mounts_undone undo(env.tmp(), "mnt");
+
+    golden::tool_command command("env");
+    command.arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + env.tmp().native());
+    command.arg("GOLDEN_E2E_EXTRA=" + outside.native());
+    command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_setup");
+    const golden::run_result r = command.run();
+    const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
+                             std::string(r.err.begin(), r.err.end())};
+
+    EXPECT_EQ(run.exit_code, 101) << run.out << run.err;
+    EXPECT_TRUE(e2e::reported(run, "golden_setup", "FAILED")) << run.out;
+    std::vector<fs::path> homes;
+    for (const auto& entry : fs::directory_iterator(env.tmp())) homes.push_back(entry.path());
+    ASSERT_EQ(homes.size(), 1u) << "the home holding the mount stays";
+    const std::string home = homes.front().native();
+    EXPECT_TRUE(e2e::failed_with(run, "golden_setup",
+                                 "cannot remove the sandbox home " + home + ": " + home +
+                                     "/mnt: another file system is mounted there, and the "
+                                     "removal never enters it"));
+    EXPECT_NE(run.err.find("warning: a sandbox home could not be removed and is left: " + home),
+              std::string::npos)
+        << run.err;
+    std::ifstream kept(outside / "keep.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept\n");
+    std::ifstream deep(outside / "inner" / "deep.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(deep), {}), "deep\n");
+    EXPECT_FALSE(fs::exists(homes.front() / ".claude")) << "the home's own entries stayed";
 }
 
 // ---- A tool that leaves a process running ---------------------------------------

@@ -159,6 +159,48 @@ TEST(UpdateMode, StillFailsAMissingMarkerAndWritesNothingOfThatScenario) {
     EXPECT_EQ(golden_snapshot::take().files, before.files);
 }
 
+// The golden files' directory, every entry with its content.
+std::map<std::string, std::string> golden_entries() {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(e2e::scratch_golden)) {
+        entries[entry.path().filename().native()] =
+            entry.is_regular_file() ? content(entry.path()) : "(not a file)";
+    }
+    return entries;
+}
+
+// A scenario whose exit code and output both changed, with room on the disk
+// for the one but not the other (a file size limit makes the second write
+// fail): nothing is written, no temporary file is left, and the scenario fails
+// naming the file that could not be recorded.
+TEST(UpdateMode, AFailedWriteRecordsNoneOfTheScenariosFilesAndLeavesNoTemporaryFile) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = "head -c 200000 /dev/zero | tr '\\0' a; echo 'No rooks.' >&2; exit 1";
+    e2e::install(tool, e2e::conforming_golden());
+    const auto before = golden_entries();
+
+    const e2e::suite_env env;
+    // Past the limit a write fails with EFBIG instead of ending the writer by
+    // SIGXFSZ, which stays ignored through exec.
+    golden::tool_command command("bash");
+    command.arg("-c").arg("ulimit -f 64 && trap '' XFSZ && exec \"$@\"").arg("bash");
+    command.arg("env").arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + env.tmp().native());
+    command.arg("GOLDEN_ROOK_UPDATE=1").arg(GOLDEN_ROOK_E2E_SUITE).arg("golden_list_empty");
+    const golden::run_result r = command.run();
+    const std::string out(r.out.begin(), r.out.end());
+    const std::string err(r.err.begin(), r.err.end());
+
+    EXPECT_EQ(r.exit_code(), 101) << out << err;
+    EXPECT_TRUE(fs::is_empty(env.tmp())) << "a sandbox home was left behind";
+    const auto failure = e2e::find_failure(out, "golden_list_empty");
+    ASSERT_TRUE(failure.has_value()) << out;
+    EXPECT_TRUE(failure->rest.starts_with(
+        "cannot record tests/golden/rook/list_empty.stdout: File too large (os error 27"))
+        << failure->rest;
+    EXPECT_EQ(golden_entries(), before) << "a golden file was written or a temporary file left";
+    EXPECT_EQ(err, "") << "a file was named as updated";
+}
+
 TEST(UpdateMode, OffValuesNeverWrite) {
     e2e::tool_bodies tool = e2e::conforming_tool();
     tool["setup"] = make_ready + "echo \"READY:$2\" >&2; exit 1";

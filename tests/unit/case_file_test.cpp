@@ -50,6 +50,18 @@ TEST(CaseFile, HoldsRunsWithTheirInputAndTheChecksOfTheLastRun) {
     EXPECT_EQ(c.checks[1].text, ".claude/hollowtree/rookery/recvr/inbox");
 }
 
+// The longest name and line allowed are taken: a case named with 246 bytes
+// has golden files whose names fit in 255 bytes.
+TEST(CaseFile, TheLongestNameAndLineAllowedAreTaken) {
+    const std::string name(golden::max_case_name_bytes, 'n');
+    const std::string word(golden::max_case_line_bytes - 12, 'w');
+    const golden::case_definition c = parse_case(name, shown, "$ rook list " + word + "\n");
+    EXPECT_EQ(c.name, name);
+    ASSERT_EQ(c.runs.size(), 1u);
+    EXPECT_EQ(c.runs[0].args, (std::vector<std::string>{"list", word}));
+    EXPECT_EQ((name + ".exitcode").size(), 255u);
+}
+
 TEST(CaseFile, RunLineWithoutArgumentsRunsTheToolWithNone) {
     const golden::case_definition c = parse_case("c", shown, "$ rook\n");
     ASSERT_EQ(c.runs.size(), 1u);
@@ -109,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
          "cases/c.case:2: stderr-contains needs the text to find"},
         {"CheckBeforeALaterRun", "c", "$ rook setup x\nstderr-contains READY\n$ rook list\n",
          "cases/c.case:2: a check must come after the last '$ rook' line"},
+        {"NulByteInARunLine", "c", std::string("$ rook setup a\0b\n", 17),
+         "cases/c.case:1: a NUL byte in column 15 (a case file is text)"},
+        {"NulByteInAnInputLine", "c", std::string("< x\0\n$ rook list\n", 17),
+         "cases/c.case:1: a NUL byte in column 4 (a case file is text)"},
+        {"NulByteInAComment", "c", std::string("$ rook list\n#\0\n", 15),
+         "cases/c.case:2: a NUL byte in column 2 (a case file is text)"},
+        {"LineLongerThanAllowed", "c",
+         "$ rook list\n< " + std::string(golden::max_case_line_bytes - 1, 'x') + "\n",
+         "cases/c.case:2: the line is longer than the 4096 bytes allowed"},
+        {"TextLargerThanAllowed", "c",
+         std::string(golden::max_case_file_bytes - 11, '\n') + "$ rook list\n",
+         "cases/c.case:1: larger than the 1048576 bytes allowed"},
+        {"LongUnknownDirectiveQuotedInPart", "c",
+         "$ rook list\n" + std::string(61, 'w') + "\xc3\xa9\xc3\xa9" + std::string(3000, 'w') +
+             "\n",
+         "cases/c.case:2: unknown directive '" + std::string(61, 'w') +
+             "\xc3\xa9...' (known: $ rook, <, stderr-contains, file-exists, #)"},
+        {"NameLongerThanItsGoldenFilesAllow", std::string(247, 'n'), "$ rook list\n",
+         "cases/" + std::string(247, 'n') + ".case:1: the case name '" + std::string(64, 'n') +
+             "...' is longer than the 246 bytes that leave room for its golden files' names"},
     }),
     [](const auto& info) { return info.param.label; });
 

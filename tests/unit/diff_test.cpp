@@ -2,8 +2,13 @@
 // for small pairs, and the shape of the diff for pairs of 100,000 lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fixture/diff.hpp"
 
@@ -127,6 +132,59 @@ TEST(UnifiedDiffOf, HundredThousandLinesThatDifferThroughoutComparesByPositionWi
     EXPECT_EQ(lines[202], "-golden 99");
     // The hunk header and two lines for each of the 100,000 pairs; 200 shown.
     EXPECT_EQ(lines.back(), "... 199801 more lines left out");
+}
+
+// Sanitizer builds reserve far more address space than any limit that the
+// fault needs, so tests that limit it cannot run there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitizer_build = true;
+#else
+constexpr bool sanitizer_build = false;
+#endif
+#else
+constexpr bool sanitizer_build = false;
+#endif
+
+// Texts whose diff cannot get the memory it needs (an address space limit
+// just above what the process has when the diff starts): the diff says it was
+// left out, under its header, instead of ending the scenario with a bare
+// std::bad_alloc that would lose the command and the rest of the failure text.
+TEST(UnifiedDiffOf, TextsTooLargeForTheMemoryLeftSayTheDiffWasLeftOut) {
+    if (sanitizer_build) GTEST_SKIP() << "an address space limit cannot hold a sanitizer build";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Made at their final size, so that no freed memory is left for the
+        // diff's tables to take.
+        constexpr std::size_t lines = 4'000'000;
+        std::string golden(2 * lines, '\n');
+        std::string actual(2 * lines, '\n');
+        for (std::size_t i = 0; i < lines; ++i) golden[2 * i] = 'a', actual[2 * i] = 'b';
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) ::_exit(2);
+        std::fclose(statm);
+        const rlim_t now =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + 64 * 1024, now + 64 * 1024};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        try {
+            const std::string diff = unified_diff(golden, actual, "g", "a");
+            ::_exit(diff == "--- g\n+++ a\n(the diff was left out: not enough memory to compute "
+                            "it)\n"
+                        ? 0
+                        : 1);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another text, 2 and 3: no limit set, 4: it threw";
 }
 
 struct visible_case {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -99,6 +101,44 @@ TEST(LiveRegistry, AnEndedToolWhoseGroupIsEmptyIsReleasedAtOnce) {
     EXPECT_FALSE(tool.owned());
     EXPECT_NE(::kill(id, 0), 0) << "the ended tool was not collected";
     registry.remove_home(home);
+}
+
+// A signal or a run decided early ends the process while a scenario writes its
+// golden files: the end removes every temporary file still known, and the
+// renames, which run under the registry's lock, are refused after it.
+TEST(LiveRegistry, TheEndRemovesTemporaryFilesAndRefusesToSettleThemAfterwards) {
+    std::string pattern = (fs::temp_directory_path() / "registry_XXXXXX").native();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    live_registry registry;
+    const fs::path kept = registry.create_temporary([&] { return dir / ".kept.tmp"; });
+    const fs::path dropped = registry.create_temporary([&] { return dir / ".dropped.tmp"; });
+    std::ofstream(kept) << "written";
+    std::ofstream(dropped) << "written";
+    registry.drop_temporary(dropped);
+    EXPECT_FALSE(fs::exists(dropped));
+    // A settled one is forgotten: its name, free again, may be taken anew.
+    const fs::path renamed = registry.create_temporary([&] { return dir / ".settled.tmp"; });
+    std::ofstream(renamed) << "written";
+    registry.settle_temporaries({renamed}, [&] { fs::rename(renamed, dir / "target"); });
+    std::ofstream(renamed) << "another writer's";
+    registry.drop_temporary(renamed);
+    EXPECT_TRUE(fs::exists(renamed)) << "a settled temporary file's name was removed again";
+    std::ofstream(dir / "not_known.tmp") << "not the registry's";
+
+    registry.end();
+
+    EXPECT_FALSE(fs::exists(kept)) << "a temporary file outlived the end";
+    EXPECT_TRUE(fs::exists(dir / "not_known.tmp"));
+    bool settled = false;
+    try {
+        registry.settle_temporaries({kept}, [&] { settled = true; });
+        ADD_FAILURE() << "settled after the end";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::operation_canceled);
+    }
+    EXPECT_FALSE(settled);
+    fs::remove_all(dir);
 }
 
 TEST(LiveRegistry, TheEndStopsRunningToolsAndThenStartsAndMakesNothing) {

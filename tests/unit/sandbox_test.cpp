@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +190,110 @@ TEST(Sandbox, ReleaseOpensUpReadOnlyDirectoriesButFollowsNoSymbolicLink) {
     ASSERT_EQ(::stat((outside / "inner").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0555u) << "the removal opened up a directory through a link";
     ::chmod((outside / "inner").c_str(), 0755);
+}
+
+// A mount made for a test, undone (lazily, should something still use it) at
+// the end of its scope.
+class test_mount {
+  public:
+    enum class kind { bind, tmpfs };
+    // Mounts `source` (bind) or a fresh tmpfs on `target`; an empty error text
+    // when it worked, else why not (mounting needs root and the right to mount).
+    test_mount(kind how, const fs::path& source, const fs::path& target) : target_(target) {
+        const int done = how == kind::bind
+                             ? ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr)
+                             : ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=1m");
+        if (done != 0) error_ = std::strerror(errno);
+    }
+    ~test_mount() {
+        if (error_.empty()) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    test_mount(const test_mount&) = delete;
+    test_mount& operator=(const test_mount&) = delete;
+    const std::string& error() const { return error_; }
+
+  private:
+    fs::path target_;
+    std::string error_;
+};
+
+// A tool may mount a folder from anywhere into its home. The removal removes
+// what is the home's own and neither enters nor changes the mount, whether it
+// is a folder of the same file system bound there or another device; it
+// reports the mount point.
+TEST(RemoveTree, LeavesAMountInTheTreeWholeAndNamesIt) {
+    for (const auto how : {test_mount::kind::bind, test_mount::kind::tmpfs}) {
+        SCOPED_TRACE(how == test_mount::kind::bind ? "bind mount" : "tmpfs");
+        scratch_dir parent;
+        const fs::path outside = parent.path() / "outside";
+        const fs::path home = parent.path() / "home";
+        const fs::path mount_point = home / "a" / "b" / "mnt";
+        fs::create_directories(outside / "inner");
+        fs::create_directories(mount_point);
+        std::ofstream(home / "a" / "own") << "the home's";
+        std::ofstream(outside / "precious") << "keep me";
+        ::chmod(outside.c_str(), 0500);  // would be opened up if entered
+        const test_mount mounted(how, outside, mount_point);
+        if (!mounted.error().empty()) {
+            ::chmod(outside.c_str(), 0700);
+            GTEST_SKIP() << "cannot mount here (needs root and the right to mount): "
+                         << mounted.error();
+        }
+        if (how == test_mount::kind::tmpfs) {
+            std::ofstream(mount_point / "precious") << "keep me";
+            ::chmod(mount_point.c_str(), 0500);
+        }
+
+        const golden::removal_error left = golden::remove_tree(home);
+
+        EXPECT_TRUE(left.at_mount_point()) << left.code.message();
+        EXPECT_EQ(left.path, mount_point);
+        EXPECT_NE(left.text().find(mount_point.native() + ": another file system is mounted"),
+                  std::string::npos)
+            << left.text();
+        EXPECT_EQ(read(mount_point / "precious"), "keep me");
+        struct stat info {};
+        ASSERT_EQ(::stat(mount_point.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0500u) << "the removal opened up the mount";
+        EXPECT_FALSE(fs::exists(home / "a" / "own")) << "the home's own file stayed";
+        ::chmod(mount_point.c_str(), 0700);
+        ::chmod(outside.c_str(), 0700);
+    }
+}
+
+// The scenario that leaves a mount in its home fails once its body has
+// returned, naming the mount, at the position the home was made at.
+TEST(Sandbox, AHomeHoldingAMountFailsTheScenarioNamingIt) {
+    scratch_dir parent;
+    const fs::path outside = parent.path() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "precious") << "keep me";
+    fs::path mount_point;
+    std::optional<test_mount> mounted;
+    const runner::source_position made_at{"made_here.case", 7, 1};
+    try {
+        golden::run_scenario(golden::update_mode::off, [&](golden::scenario_checks&) {
+            const sandbox home = sandbox::create_in(parent.path(), made_at);
+            mount_point = home.path() / "mnt";
+            fs::create_directory(mount_point);
+            mounted.emplace(test_mount::kind::bind, outside, mount_point);
+        });
+    } catch (const runner::test_failure& failure) {
+        EXPECT_EQ(failure.message(), "cannot remove the sandbox home " +
+                                         mount_point.parent_path().native() + ": " +
+                                         mount_point.native() +
+                                         ": another file system is mounted there, and the "
+                                         "removal never enters it");
+        EXPECT_EQ(std::string(failure.where().file), "made_here.case");
+        EXPECT_EQ(failure.where().line, 7u);
+        EXPECT_EQ(read(outside / "precious"), "keep me");
+        return;
+    }
+    if (!mounted->error().empty()) {
+        GTEST_SKIP() << "cannot mount here (needs root and the right to mount): "
+                     << mounted->error();
+    }
+    ADD_FAILURE() << "the scenario passed";
 }
 
 TEST(Sandbox, MovingHandsOverTheDirectoryAndOnlyTheLastOwnerRemovesIt) {

@@ -93,4 +93,35 @@ TEST_F(AtomicWrite, FailureInAMissingDirectoryIsAnErrorAndWritesNothing) {
     EXPECT_TRUE(entries().empty());
 }
 
+// The second file cannot be written (its directory is missing): the first is
+// not renamed over its target either, and no temporary file is left.
+TEST_F(AtomicWrite, AllFilesOrNoneAreReplacedAndAFailureLeavesNoTemporaryFile) {
+    std::ofstream(dir_ / "a.exitcode") << "0\n";
+    const std::string big(1 << 20, 'x');
+    try {
+        golden::write_all_atomically(
+            {{dir_ / "a.exitcode", "1\n"}, {dir_ / "b.stdout", big}, {dir_ / "none" / "c", "c"}});
+        ADD_FAILURE() << "no error";
+    } catch (const golden::file_write_error& error) {
+        EXPECT_EQ(error.index(), 2u);
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    }
+    EXPECT_EQ(content(dir_ / "a.exitcode"), "0\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.exitcode"});
+
+    golden::write_all_atomically({{dir_ / "a.exitcode", "1\n"}, {dir_ / "b.stdout", big}});
+    EXPECT_EQ(content(dir_ / "a.exitcode"), "1\n");
+    EXPECT_EQ(content(dir_ / "b.stdout"), big);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.exitcode", "b.stdout"}));
+}
+
+// The temporary name does not grow with the target's: a target name of 255
+// bytes, the most a file name may have, is written too.
+TEST_F(AtomicWrite, TheLongestFileNameIsWrittenThroughAShortTemporaryName) {
+    const std::string name(255 - 9, 'n');
+    golden::write_atomically(dir_ / (name + ".exitcode"), "0\n");
+    EXPECT_EQ(content(dir_ / (name + ".exitcode")), "0\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{name + ".exitcode"});
+}
+
 }  // namespace
