@@ -37,7 +37,7 @@ namespace {
 // A run that cannot start as asked (or whose last file cannot be written): the
 // plain error line, as for a command-line problem; what the report wrote before
 // stays in front of it.
-[[noreturn]] void setup_failure(output::output_stream& out, const std::string& message) {
+[[noreturn]] void end_with_setup_error(output::output_stream& out, const std::string& message) {
     try {
         out.flush();
     } catch (const output::io_error&) {
@@ -76,10 +76,10 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
 
     const cli::parse_result parsed = cli::parse(args, env);
     if (const auto* error = std::get_if<cli::usage_error>(&parsed)) {
-        setup_failure(out, error->message);
+        end_with_setup_error(out, error->message);
     }
     if (const auto* failure = std::get_if<cli::setup_failure>(&parsed)) {
-        setup_failure(out, failure->message);
+        end_with_setup_error(out, failure->message);
     }
     if (const auto* failure = std::get_if<cli::setting_failure>(&parsed)) {
         execution::fail_main(failure->message);
@@ -112,7 +112,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
     } catch (const output::io_error& error) {
         io_failure(error);
     } catch (const settings::setup_error& error) {
-        setup_failure(out, error.what());
+        end_with_setup_error(out, error.what());
     }
 }
 
