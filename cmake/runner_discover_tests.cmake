@@ -12,12 +12,18 @@
 # test carries the labels LABELS (default: the target's name) and the test
 # properties PROPERTIES. A listing that fails or takes longer than
 # DISCOVERY_TIMEOUT seconds (default 60) fails the build. Until the listing has
-# been made, CTest shows a single TARGET_NOT_BUILT test in place of the tests.
-# In a cross build, the listing and the tests run through
-# CMAKE_CROSSCOMPILING_EMULATOR.
+# been made, CTest shows a single TARGET_NOT_BUILT test in place of the tests,
+# with the same labels, which fails saying so. In a cross build, the listing and
+# the tests run through CMAKE_CROSSCOMPILING_EMULATOR.
 #
-# The listing is made without the sharding and test-filter variables of the
-# environment, so that CTest always knows every test of the program.
+# The listing and every registered test run without the sharding and
+# test-filter variables of the environment (TEST_TOTAL_SHARDS, TEST_SHARD_INDEX,
+# RUNNER_TOTAL_SHARDS, RUNNER_SHARD_INDEX, TESTBRIDGE_TEST_ONLY,
+# TEST_SHARD_STATUS_FILE), so that CTest always knows every test and each
+# registered test runs its one test. A registered test whose run selected
+# nothing (its test no longer exists) fails through FAIL_REGULAR_EXPRESSION; one
+# whose test is marked ignored is skipped through SKIP_REGULAR_EXPRESSION. Either
+# property given in PROPERTIES replaces that one.
 
 function(runner_discover_tests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DISCOVERY_TIMEOUT" "LABELS;PROPERTIES;DEPENDS")
@@ -59,11 +65,17 @@ set(ctest_file [===[${base}_tests.cmake]===])
     VERBATIM)
   add_custom_target(${target}_runner_tests ALL DEPENDS "${base}_tests.cmake")
 
+  # Until the listing exists, one test in place of the tests, with their labels,
+  # that fails saying why: a label selection must not find nothing and pass.
+  file(WRITE "${base}_not_built.cmake"
+"message(FATAL_ERROR [==[The tests of ${target} are not listed yet: build the target ${target}_runner_tests (or the whole project), then run ctest again.]==])
+")
   file(WRITE "${base}_include.cmake"
 "if(EXISTS [==[${base}_tests.cmake]==])
   include([==[${base}_tests.cmake]==])
 else()
-  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+  add_test([==[${target}_NOT_BUILT]==] [==[${CMAKE_COMMAND}]==] -P [==[${base}_not_built.cmake]==])
+  set_tests_properties([==[${target}_NOT_BUILT]==] PROPERTIES LABELS [==[${arg_LABELS}]==])
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")

@@ -20,6 +20,7 @@
 #include "fuzz_support.hpp"
 #include "runner/text.hpp"
 #include "settings/environment.hpp"
+#include "settings/setup_error.hpp"
 #include "settings/variables.hpp"
 
 namespace {
@@ -49,11 +50,11 @@ struct fuzz_case {
     std::map<std::string, std::string, std::less<>> environment;
 };
 
-// A variable as the process's own lookup shows it: a value that is not UTF-8
-// counts as unset.
+// A variable as the process's own lookup shows it: its value as it stands,
+// UTF-8 or not.
 std::optional<std::string> visible(const fuzz_case& input, std::string_view name) {
     const auto found = input.environment.find(name);
-    if (found == input.environment.end() || !runner::is_utf8(found->second)) return std::nullopt;
+    if (found == input.environment.end()) return std::nullopt;
     return found->second;
 }
 
@@ -73,6 +74,8 @@ fuzz_case decode(std::string_view input) {
 std::string_view message_of(const runner::cli::parse_result& result) {
     if (const auto* error = std::get_if<runner::cli::usage_error>(&result)) return error->message;
     if (const auto* failure = std::get_if<runner::cli::setting_failure>(&result))
+        return failure->message;
+    if (const auto* failure = std::get_if<runner::cli::setup_failure>(&result))
         return failure->message;
     return {};
 }
@@ -125,11 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* settings = std::get_if<runner::settings::run_settings>(&parsed)) {
         check_settings(*settings,
                        visible(input, runner::settings::experimental_switch).has_value());
-        const auto threads = runner::execution::thread_count(*settings, env);
-        if (const auto* count = std::get_if<std::size_t>(&threads)) {
-            fuzz::require(*count > 0, "at least one test thread");
-        } else {
-            fuzz::require(!std::get<std::string>(threads).empty(), "a bad thread count says why");
+        try {
+            const auto threads = runner::execution::thread_count(*settings, env);
+            if (const auto* count = std::get_if<std::size_t>(&threads)) {
+                fuzz::require(*count > 0, "at least one test thread");
+            } else {
+                fuzz::require(!std::get<std::string>(threads).empty(),
+                              "a bad thread count says why");
+            }
+        } catch (const runner::settings::setup_error& error) {
+            const auto value = visible(input, runner::settings::test_threads_variable);
+            fuzz::require(value && !runner::is_utf8(*value),
+                          "only a thread count that is not UTF-8 is a setup error");
         }
     }
     return 0;

@@ -148,4 +148,73 @@ TEST(CommandLineEndToEnd, MalformedEnvironmentSettingsEndWithTheFailureTextOfMai
     }
 }
 
+TEST(CommandLineEndToEnd, TextSettingsThatAreNotUtf8StopTheProgramNamingTheVariable) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows environment is UTF-16: values that are not UTF-8 cannot be set";
+#endif
+    // U+FFFD, as the message shows a byte that is not UTF-8.
+    const std::string replaced = "\xEF\xBF\xBD";
+    const struct {
+        std::vector<std::string> args;
+        env_list env;
+        std::string variable;
+        std::string shown;
+    } rows[] = {
+        // Both of a pair not UTF-8: not taken for unset, which would run every test.
+        {{"passes"},
+         {{"TEST_TOTAL_SHARDS", "2\xff"}, {"TEST_SHARD_INDEX", "\xff"}},
+         "TEST_TOTAL_SHARDS",
+         "2" + replaced},
+        // One of a pair: named for what it is, not as unset.
+        {{"--list"},
+         {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "\xc3"}},
+         "TEST_SHARD_INDEX",
+         replaced},
+        {{"passes"},
+         {{"RUNNER_TOTAL_SHARDS", "\xff" "3"}, {"RUNNER_SHARD_INDEX", "0"}},
+         "RUNNER_TOTAL_SHARDS",
+         replaced + "3"},
+        {{"--list"},
+         {{"RUNNER_TOTAL_SHARDS", "3"}, {"RUNNER_SHARD_INDEX", "1\xff"}},
+         "RUNNER_SHARD_INDEX",
+         "1" + replaced},
+        {{"--list"},
+         {{"TESTBRIDGE_TEST_ONLY", "pass\xe9s"}},
+         "TESTBRIDGE_TEST_ONLY",
+         "pass" + replaced + "s"},
+        {{"passes"},
+         {{"TEST_TOTAL_SHARDS", "1"},
+          {"TEST_SHARD_INDEX", "0"},
+          {"TEST_SHARD_STATUS_FILE", "status\xff"}},
+         "TEST_SHARD_STATUS_FILE",
+         "status" + replaced},
+        {{"passes"},
+         {{"XML_OUTPUT_FILE", "report\xff.xml"}},
+         "XML_OUTPUT_FILE",
+         "report" + replaced + ".xml"},
+        {{"passes"}, {{"RUNNER_TEST_THREADS", "\xff"}}, "RUNNER_TEST_THREADS", replaced},
+        {{"passes"}, {{"RUNNER_MIN_STACK", "65536\xff"}}, "RUNNER_MIN_STACK", "65536" + replaced},
+        {{"-X", "experimental", "passes"},
+         {{"RUNNER_EXPERIMENTAL", "1"}, {"RUNNER_SHUFFLE_SEED", "\xff"}},
+         "RUNNER_SHUFFLE_SEED",
+         replaced},
+        {{"-X", "experimental", "--report-time", "passes"},
+         {{"RUNNER_EXPERIMENTAL", "1"}, {"RUNNER_TIME_UNIT", "1,\xff"}},
+         "RUNNER_TIME_UNIT",
+         "1," + replaced},
+    };
+    for (const auto& row : rows) {
+        const program_result r = run(row.args, row.env);
+        EXPECT_EQ(r.status, 101) << row.variable;
+        EXPECT_EQ(r.out, "") << row.variable;
+        EXPECT_EQ(r.err, "error: " + row.variable + " is not valid UTF-8: `" + row.shown + "`\n");
+    }
+
+    // A switch is on for any value but "0", bytes that are not UTF-8 included.
+    const program_result nocapture = run({"--exact", "passes"}, {{"RUNNER_NOCAPTURE", "\xff"}});
+    EXPECT_EQ(nocapture.status, 0) << nocapture.err;
+    EXPECT_NE(nocapture.out.find("printed by a passing test\n"), std::string::npos)
+        << nocapture.out;
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ TEST(Sharding, TheBuildEnginesPairWinsOverTheRunnersOwn) {
     EXPECT_EQ(listed(r.out), std::vector<std::string>{"sleeps_c"});
 }
 
-TEST(Sharding, BadValuesStopTheRunBeforeAnythingNamingTheVariableAtFault) {
+TEST(Sharding, BadValuesStopTheRunBeforeAnythingWithAPlainErrorNamingTheVariable) {
     const struct {
         env_list env;
         std::string message;
@@ -156,13 +156,12 @@ TEST(Sharding, BadValuesStopTheRunBeforeAnythingNamingTheVariableAtFault) {
             const program_result r = run(args, c.env);
             EXPECT_EQ(r.status, 101) << c.message;
             EXPECT_EQ(r.out, "") << c.message;
-            EXPECT_NE(r.err.find("thread 'main'"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("\n" + c.message + "\n"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err, "error: " + c.message + "\n");
         }
     }
 }
 
-TEST(Sharding, StatusFileIsCreatedOnlyWhenARunIsSharded) {
+TEST(Sharding, StatusFileIsCreatedOnlyWhenARunIsShardedAndOneThatCannotBeStopsTheRun) {
     const std::filesystem::path status =
         std::filesystem::temp_directory_path() / ("shard_status_" + std::to_string(::getpid()));
     std::filesystem::remove(status);
@@ -175,6 +174,16 @@ TEST(Sharding, StatusFileIsCreatedOnlyWhenARunIsSharded) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(status));
     std::filesystem::remove(status);
+
+    // One that cannot be created stops the run before any test, with a plain error.
+    const std::filesystem::path unwritable = status / "missing" / "status";
+    const program_result refused = run({"passes"}, {{"TEST_SHARD_STATUS_FILE", unwritable.string()},
+                                                    {"TEST_TOTAL_SHARDS", "2"},
+                                                    {"TEST_SHARD_INDEX", "0"}});
+    EXPECT_EQ(refused.status, 101);
+    EXPECT_EQ(refused.out.find("test passes"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.err, "error: cannot create the shard status file " + unwritable.string() +
+                               ": No such file or directory (os error 2)\n");
 }
 
 TEST(TestFilterVariable, IsOneMoreFilterWhenNotEmptyAndHonoursExact) {

@@ -112,10 +112,8 @@ TEST_F(JunitFile, PathThatCannotBeWrittenStopsTheRunBeforeAnyTest) {
     const program_result r = run({"passes"}, {{"XML_OUTPUT_FILE", path.string()}});
     EXPECT_EQ(r.status, 101);
     EXPECT_EQ(r.out.find("test passes"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("cannot write the JUnit document to " + path.string() +
-                         ": No such file or directory (os error 2)\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, "error: cannot write the JUnit document to " + path.string() +
+                         ": No such file or directory (os error 2)\n");
 }
 
 TEST_F(JunitFile, RunThatEndsAbruptlyLeavesTheFileAsItWas) {

@@ -41,6 +41,15 @@ TEST(TimeLimit, AnythingElseIsAnErrorNamingTheVariableAndTheValue) {
                           std::string(value) + "'");
         }
     }
+    // A byte that is not UTF-8 is shown as U+FFFD, never written raw to the terminal.
+    try {
+        golden::parse_time_limit("2\xff");
+        ADD_FAILURE() << "accepted a value that is not UTF-8";
+    } catch (const golden::time_limit_error& error) {
+        EXPECT_EQ(error.what(),
+                  std::string("error: GOLDEN_ROOK_TIMEOUT must be a positive number of seconds "
+                              "(such as 30 or 2.5), got '2\xEF\xBF\xBD'"));
+    }
 }
 
 TEST(TimeLimit, ALimitReadsInSecondsWithoutTrailingZeros) {

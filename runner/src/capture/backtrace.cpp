@@ -21,7 +21,7 @@ backtrace_style backtrace_style_of(const std::optional<std::string>& value) {
 
 backtrace_style backtrace_setting() {
     static const backtrace_style style = backtrace_style_of(
-        settings::process_environment_bytes()(std::string(settings::backtrace_variable)));
+        settings::process_environment()(std::string(settings::backtrace_variable)));
     return style;
 }
 

@@ -14,9 +14,18 @@ struct usage_error {
     std::string message;
 };
 
-// A malformed environment setting: the caller writes the failure text of the
-// thread 'main' with this message and exits with status 101.
+// A malformed value of one of the first environment settings (the shuffle seed,
+// the time thresholds): the caller writes the failure text of the thread 'main'
+// with this message and exits with status 101.
 struct setting_failure {
+    std::string message;
+};
+
+// Any other environment setting the run cannot start with (the shards, the test
+// filter, the report files, a value of a text setting that is not UTF-8): the
+// caller writes "error: " + message + "\n" to standard error and exits with
+// status 101.
+struct setup_failure {
     std::string message;
 };
 

@@ -8,6 +8,7 @@
 #include "cli/scan.hpp"
 #include "cli/sharding.hpp"
 #include "cli/time_thresholds.hpp"
+#include "settings/setup_error.hpp"
 #include "settings/variables.hpp"
 
 namespace runner::cli {
@@ -50,9 +51,9 @@ std::variant<bool, usage_error> experimental_options(const scanned_arguments& sc
     return true;
 }
 
-}  // namespace
-
-parse_result parse(const std::vector<std::string>& args, const settings::env_lookup& env) {
+// parse, with a text setting that is not UTF-8 thrown as settings::setup_error.
+parse_result parse_arguments(const std::vector<std::string>& args,
+                             const settings::env_lookup& env) {
     auto scan_outcome = scan(args);
     if (auto* error = std::get_if<scan_error>(&scan_outcome)) return usage_error{error->message};
     const auto& scanned = std::get<scanned_arguments>(scan_outcome);
@@ -95,7 +96,7 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
         }
         settings.shuffle_seed = std::get<std::uint64_t>(parsed);
     } else if (experimental) {
-        if (const auto value = env(std::string(settings::shuffle_seed_variable))) {
+        if (const auto value = settings::text_value(env, settings::shuffle_seed_variable)) {
             const auto parsed = parse_u64(*value);
             if (std::holds_alternative<number_error>(parsed)) {
                 return setting_failure{std::string(settings::shuffle_seed_variable) + " is `" +
@@ -172,21 +173,32 @@ parse_result parse(const std::vector<std::string>& args, const settings::env_loo
 
     settings.junit_file = scanned.value(option_id::junit_file);
     if (!settings.junit_file) {
-        const auto path = env(std::string(settings::junit_file_variable));
+        const auto path = settings::text_value(env, settings::junit_file_variable);
         if (path && !path->empty()) settings.junit_file = path;
     }
 
-    if (const auto only = env(std::string(settings::test_only_variable)); only && !only->empty()) {
+    if (const auto only = settings::text_value(env, settings::test_only_variable);
+        only && !only->empty()) {
         settings.filters.push_back(*only);
     }
     auto sharding = read_sharding(env);
-    if (auto* failure = std::get_if<setting_failure>(&sharding)) return std::move(*failure);
+    if (auto* failure = std::get_if<setup_failure>(&sharding)) return std::move(*failure);
     settings.sharding = std::get<std::optional<settings::shard>>(sharding);
     if (settings.sharding) {
-        const auto path = env(std::string(settings::shard_status_file_variable));
+        const auto path = settings::text_value(env, settings::shard_status_file_variable);
         if (path && !path->empty()) settings.shard_status_file = path;
     }
     return settings;
+}
+
+}  // namespace
+
+parse_result parse(const std::vector<std::string>& args, const settings::env_lookup& env) {
+    try {
+        return parse_arguments(args, env);
+    } catch (const settings::setup_error& error) {
+        return setup_failure{error.what()};
+    }
 }
 
 }  // namespace runner::cli

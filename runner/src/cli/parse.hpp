@@ -12,7 +12,8 @@
 
 namespace runner::cli {
 
-using parse_result = std::variant<settings::run_settings, show_help, usage_error, setting_failure>;
+using parse_result =
+    std::variant<settings::run_settings, show_help, usage_error, setting_failure, setup_failure>;
 
 // Parses args (args[0] is the program's path; it is not scanned) with the
 // environment settings that `env` answers. Pure: the first problem found is

@@ -15,8 +15,9 @@ namespace runner::cli {
 
 // No share (every test) when neither pair is set; else the share of the pair in
 // use. A value that is not a number, a total of 0, an index not below the total,
-// or a pair of which only one is set is a failure naming the variable at fault.
-std::variant<std::optional<settings::shard>, setting_failure> read_sharding(
+// or a pair of which only one is set is a failure naming the variable at fault; a
+// value that is not UTF-8 throws settings::setup_error naming it.
+std::variant<std::optional<settings::shard>, setup_failure> read_sharding(
     const settings::env_lookup& env);
 
 }  // namespace runner::cli

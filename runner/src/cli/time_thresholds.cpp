@@ -27,7 +27,7 @@ std::chrono::milliseconds to_duration(std::uint64_t count) {
 std::variant<std::optional<settings::time_threshold>, setting_failure> read_time_threshold(
     const settings::env_lookup& env, std::string_view variable) {
     const std::string name(variable);
-    const auto value = env(name);
+    const auto value = settings::text_value(env, name);
     if (!value) return std::optional<settings::time_threshold>();
     const auto comma = value->find(',');
     if (comma == std::string::npos) {

@@ -13,7 +13,8 @@ namespace runner::cli {
 
 // The thresholds that `variable` sets; nothing when it is unset. A value without
 // a comma, a part that is not a number (warn part first) or a warn time above the
-// critical time is a setting failure.
+// critical time is a setting failure; a value that is not UTF-8 throws
+// settings::setup_error naming the variable.
 std::variant<std::optional<settings::time_threshold>, setting_failure> read_time_threshold(
     const settings::env_lookup& env, std::string_view variable);
 

@@ -23,6 +23,7 @@
 #include "report/log_file.hpp"
 #include "selection/select.hpp"
 #include "selection/shuffle.hpp"
+#include "settings/setup_error.hpp"
 #include "terminal/setup.hpp"
 
 namespace runner::execution {
@@ -42,13 +43,15 @@ void create_shard_status_file(const std::string& path) {
     std::error_code error;
     const int fd = output::open_for_writing(path, false, error);
     if (fd < 0) {
-        fail_main("cannot create the shard status file " + path + ": " + output::describe(error));
+        throw settings::setup_error("cannot create the shard status file " + path + ": " +
+                                    output::describe(error));
     }
     output::close_file(fd, error);
 }
 
 [[noreturn]] void junit_file_failure(const std::string& path, const std::system_error& error) {
-    fail_main("cannot write the JUnit document to " + path + ": " + output::describe(error.code()));
+    throw settings::setup_error("cannot write the JUnit document to " + path + ": " +
+                                output::describe(error.code()));
 }
 
 }  // namespace
@@ -59,6 +62,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     const auto threads = thread_count(settings, env);
     if (const auto* message = std::get_if<std::string>(&threads)) fail_main(*message);
     const std::size_t thread_total = std::get<std::size_t>(threads);
+    const std::size_t stack_size = test_stack_size(env);
 
     const bool colour =
         report::colour_flag(settings.colour, terminal::stdout_is_terminal(), settings.no_capture);
@@ -99,7 +103,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     plan.fail_fast = settings.fail_fast;
     plan.time = settings.time;
     if (document) plan.document = &document->form();
-    plan.stack_size = test_stack_size(env);
+    plan.stack_size = stack_size;
 
     const outcome_logger log_line = [&](const test_description& test, const outcome& result,
                                         std::optional<std::chrono::nanoseconds> duration) {

@@ -12,9 +12,11 @@ namespace runner::execution {
 
 // Runs the tests the settings select and returns whether the run succeeded.
 // `term` may be null (nothing is coloured then). Throws output::io_error when
-// the report or the log file cannot be written; ends the process with the
-// failure text of 'main' when the thread count is malformed, the clock cannot
-// seed a shuffle or a test thread cannot be started.
+// the report or the log file cannot be written, and settings::setup_error when
+// the JUnit file or the shard status file cannot be written or a text setting
+// read here is not UTF-8; ends the process with the failure text of 'main' when
+// the thread count is malformed, the clock cannot seed a shuffle or a test
+// thread cannot be started.
 bool run_selected_tests(const settings::run_settings& settings, const test_registry& registry,
                         const settings::env_lookup& env, output::output_stream& out,
                         terminal::terminal* term);

@@ -20,6 +20,7 @@
 #include "output/stream.hpp"
 #include "runner/text.hpp"
 #include "settings/environment.hpp"
+#include "settings/setup_error.hpp"
 #include "terminal/setup.hpp"
 
 namespace runner {
@@ -29,6 +30,21 @@ namespace {
     std::fflush(stdout);
     const std::string text =
         "error: io error when listing tests: " + output::describe(error.code()) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    execution::end_process(exit_failure);
+}
+
+// A run that cannot start as asked (or whose last file cannot be written): the
+// plain error line, as for a command-line problem; what the report wrote before
+// stays in front of it.
+[[noreturn]] void end_with_setup_error(output::output_stream& out, const std::string& message) {
+    try {
+        out.flush();
+    } catch (const output::io_error&) {
+        // The setup error is what this run ends with.
+    }
+    std::fflush(stdout);
+    const std::string text = "error: " + message + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     execution::end_process(exit_failure);
 }
@@ -56,17 +72,18 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
     // A reader that went away must give a write error, not end the process.
     execution::ignore_broken_pipes();
     const settings::env_lookup env = settings::process_environment();
+    output::stdout_stream out;
 
     const cli::parse_result parsed = cli::parse(args, env);
     if (const auto* error = std::get_if<cli::usage_error>(&parsed)) {
-        const std::string text = "error: " + error->message + "\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        execution::end_process(exit_failure);
+        end_with_setup_error(out, error->message);
+    }
+    if (const auto* failure = std::get_if<cli::setup_failure>(&parsed)) {
+        end_with_setup_error(out, failure->message);
     }
     if (const auto* failure = std::get_if<cli::setting_failure>(&parsed)) {
         execution::fail_main(failure->message);
     }
-    output::stdout_stream out;
     try {
         if (std::holds_alternative<cli::show_help>(parsed)) {
             out.write(cli::help_screen(args));
@@ -80,8 +97,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
             out.flush();
         }
         capture::install_stream_hook();
-        const std::unique_ptr<terminal::terminal> term =
-            terminal::set_up(out, settings::process_environment_bytes());
+        const std::unique_ptr<terminal::terminal> term = terminal::set_up(out, env);
         if (settings.list) {
             execution::list_tests(settings, registry, out, term.get());
             out.flush();  // the json form leaves its lines to the stream's buffering
@@ -95,6 +111,8 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
         execution::run_exit_hook();
     } catch (const output::io_error& error) {
         io_failure(error);
+    } catch (const settings::setup_error& error) {
+        end_with_setup_error(out, error.what());
     }
 }
 

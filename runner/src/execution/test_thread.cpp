@@ -104,7 +104,7 @@ constexpr std::size_t minimum_test_stack = std::size_t{64} * 1024;
 }  // namespace
 
 std::size_t test_stack_size(const settings::env_lookup& env) {
-    const auto value = env(std::string(settings::min_stack_variable));
+    const auto value = settings::text_value(env, settings::min_stack_variable);
     if (!value) return default_stack_size;
     const auto bytes = cli::parse_u64(*value);
     const auto* parsed = std::get_if<std::uint64_t>(&bytes);

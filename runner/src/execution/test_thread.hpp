@@ -34,7 +34,8 @@ void run_test(const test_job& job);
 // The stack size that test threads are asked for: RUNNER_MIN_STACK as a decimal
 // byte count, else default_stack_size (also when the value is not such a count).
 // A thread gets at least the runner's own minimum (64 KiB; 1 MiB in sanitizer
-// builds).
+// builds). A value that is not UTF-8 throws settings::setup_error naming the
+// variable.
 std::size_t test_stack_size(const settings::env_lookup& env);
 
 // A started test thread. Move-only; joins in its destructor.

@@ -10,7 +10,7 @@ namespace runner::execution {
 std::variant<std::size_t, std::string> thread_count(const settings::run_settings& settings,
                                                     const settings::env_lookup& env) {
     if (settings.test_threads) return static_cast<std::size_t>(*settings.test_threads);
-    if (const auto value = env(std::string(settings::test_threads_variable))) {
+    if (const auto value = settings::text_value(env, settings::test_threads_variable)) {
         const auto parsed = cli::parse_u64(*value);
         if (const auto* n = std::get_if<std::uint64_t>(&parsed); n != nullptr && *n > 0) {
             return static_cast<std::size_t>(*n);

@@ -15,7 +15,7 @@ namespace runner::terminal {
 // The description for TERM: the first entry found in the search directories,
 // else, when MSYSCON is "mintty.exe", the built-in "cygwin" one. Nothing when
 // TERM is unset or not valid UTF-8. `env` gives values as they stand
-// (settings::process_environment_bytes), since the search directories are paths.
+// (settings::process_environment), since the search directories are paths.
 std::optional<description> find_description(const settings::env_lookup& env);
 
 // A terminal writing escape sequences into `out` when a description is found;
