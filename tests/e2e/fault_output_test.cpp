@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using runner_test::output_target;
 using runner_test::program_result;
 
-constexpr const char* io_error_head = "error: io error when listing tests: ";
+constexpr const char* io_error_head = "error: io error when running tests: ";
 
 struct output_fault {
     std::string label;

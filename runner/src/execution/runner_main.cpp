@@ -25,10 +25,11 @@
 namespace runner {
 namespace {
 
-[[noreturn]] void io_failure(const output::io_error& error) {
+// `doing`: what the program was doing ("listing tests", "running tests").
+[[noreturn]] void io_failure(const output::io_error& error, const char* doing) {
     std::fflush(stdout);
     const std::string text =
-        "error: io error when listing tests: " + output::describe(error.code()) + "\n";
+        "error: io error when " + std::string(doing) + ": " + output::describe(error.code()) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     execution::end_process(exit_failure);
 }
@@ -67,6 +68,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
         execution::fail_main(failure->message);
     }
     output::stdout_stream out;
+    const char* doing = "printing the help";
     try {
         if (std::holds_alternative<cli::show_help>(parsed)) {
             out.write(cli::help_screen(args));
@@ -75,6 +77,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
             return;
         }
         const settings::run_settings& settings = std::get<settings::run_settings>(parsed);
+        doing = settings.list ? "listing tests" : "running tests";
         if (settings.logfile) {
             out.write(cli::logfile_warning);
             out.flush();
@@ -94,7 +97,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
         if (!succeeded) execution::end_process(exit_failure);
         execution::run_exit_hook();
     } catch (const output::io_error& error) {
-        io_failure(error);
+        io_failure(error, doing);
     }
 }
 
