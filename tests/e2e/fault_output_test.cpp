@@ -36,6 +36,9 @@ struct output_fault {
     output_target target;
     std::string description;
     bool uses_dev_full = false;  // skipped where /dev/full cannot be written
+    // The error names the file that could not be opened, before anything runs,
+    // in place of the io error.
+    std::string unopened_file_head;
 };
 
 std::vector<std::string> suite_with(const std::string& suite, std::vector<std::string> args) {
@@ -76,7 +79,9 @@ std::vector<output_fault> output_faults() {
              return suite_with(suite, {"--logfile", (dir / "missing" / "log").native()});
          },
          {},
-         "No such file or directory (os error 2)"},
+         "No such file or directory (os error 2)",
+         false,
+         "error: cannot write the log file to "},
         // The log file opens; its first line, written for the first outcome,
         // fails while the slow scenario is still running.
         {"LogFileIsFull",
@@ -112,7 +117,12 @@ TEST_P(OutputFault, EndsWithTheIoErrorMessageAndLeavesNoSandboxHome) {
 
     EXPECT_EQ(r.signal, 0) << "the suite was ended by a signal";
     EXPECT_EQ(r.status, 101);
-    EXPECT_EQ(r.err, io_error_head + fault.description + "\n");
+    if (fault.unopened_file_head.empty()) {
+        EXPECT_EQ(r.err, io_error_head + fault.description + "\n");
+    } else {
+        EXPECT_EQ(r.err.rfind(fault.unopened_file_head, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(": " + fault.description + "\n"), std::string::npos) << r.err;
+    }
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(env.tmp())) {
         left.push_back(entry.path().filename().native());
