@@ -63,7 +63,7 @@ class LogFile : public ::testing::Test {
 
 TEST_F(LogFile, WritesEachLineAtOnceBesideThePathAndTakesItsPlaceAtTheEnd) {
     const auto path = dir_ / "run.log";
-    std::ofstream(path) << "left over from an earlier run\n";
+    std::ofstream(path, std::ios::binary) << "left over from an earlier run\n";
     const auto test = make_test("golden_deliver");
     log_file log(path.string());
     log.write_outcome(test, failed, 500ms);
