@@ -57,11 +57,14 @@ std::vector<output_fault> output_faults() {
          [](const std::string& suite, const fs::path&) { return suite_with(suite, {}); },
          {output_target::kind::file, "/dev/full"},
          full,
-         true},
+         true,
+         {}},
         {"StandardOutputReaderGoneBeforeTheRun",
          [](const std::string& suite, const fs::path&) { return suite_with(suite, {}); },
          {output_target::kind::closed_pipe, ""},
-         broken},
+         broken,
+         false,
+         {}},
         // The reader takes the "running 9 tests" header and leaves; the next
         // report line fails while the slow scenario is still running.
         {"StandardOutputReaderLeavesDuringTheRun",
@@ -73,7 +76,9 @@ std::vector<output_fault> output_faults() {
              return command;
          },
          {},
-         broken},
+         broken,
+         false,
+         {}},
         {"LogFileInAMissingDirectory",
          [](const std::string& suite, const fs::path& dir) {
              return suite_with(suite, {"--logfile", (dir / "missing" / "log").native()});
@@ -90,7 +95,8 @@ std::vector<output_fault> output_faults() {
          },
          {},
          full,
-         true},
+         true,
+         {}},
     };
 }
 
