@@ -55,6 +55,26 @@ void* operator new[](std::size_t size) {
     return allocate(size);
 }
 
+// The whole family of the plain forms is replaced, so that every allocation
+// pairs with its own release (the sanitizers check that).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (allocations_fail) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (allocations_fail) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
