@@ -319,34 +319,37 @@ TEST(ExecutionEndToEnd, EnsureTimeFailsATestThatReachesTheCriticalTime) {
         << r.out;
 }
 
-TEST(ExecutionEndToEnd, OutputErrorsStopTheRunWithTheIoErrorMessage) {
+TEST(ExecutionEndToEnd, OutputErrorsStopTheRunWithAnIoErrorNamingWhatWasDone) {
+    const std::string running = "error: io error when running tests: ";
+    const std::string listing = "error: io error when listing tests: ";
     const struct {
         std::vector<std::string> args;
         output_target target;
-        std::string description;
+        std::string message;
     } rows[] = {
         {{"passes"},
          {output_target::kind::file, "/dev/full"},
-         "No space left on device (os error 28)"},
+         running + "No space left on device (os error 28)"},
         {{"--list"},
          {output_target::kind::file, "/dev/full"},
-         "No space left on device (os error 28)"},
-        {{"passes"}, {output_target::kind::closed_pipe, ""}, "Broken pipe (os error 32)"},
+         listing + "No space left on device (os error 28)"},
+        {{"passes"}, {output_target::kind::closed_pipe, ""}, running + "Broken pipe (os error 32)"},
+        {{"--list"}, {output_target::kind::closed_pipe, ""}, listing + "Broken pipe (os error 32)"},
         // The json form leaves its lines to the stream's buffering: the last flush counts.
         {{"-X", "experimental", "--format", "json", "passes"},
          {output_target::kind::file, "/dev/full"},
-         "No space left on device (os error 28)"},
+         running + "No space left on device (os error 28)"},
         {{"-X", "experimental", "--format", "json", "--list"},
          {output_target::kind::file, "/dev/full"},
-         "No space left on device (os error 28)"},
+         listing + "No space left on device (os error 28)"},
         {{"-X", "experimental", "--format", "junit", "passes"},
          {output_target::kind::file, "/dev/full"},
-         "No space left on device (os error 28)"},
+         running + "No space left on device (os error 28)"},
     };
     for (const auto& row : rows) {
         const program_result r = run(row.args, {{"RUNNER_EXPERIMENTAL", "1"}}, row.target);
         EXPECT_EQ(r.status, 101);
-        EXPECT_EQ(r.err, "error: io error when listing tests: " + row.description + "\n");
+        EXPECT_EQ(r.err, row.message + "\n");
     }
 }
 

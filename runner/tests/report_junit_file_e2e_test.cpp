@@ -107,13 +107,68 @@ TEST_F(JunitFile, VariableAndOptionWriteTheRunsDocumentBesideTheConsoleReport) {
     }
 }
 
-TEST_F(JunitFile, PathThatCannotBeWrittenStopsTheRunBeforeAnyTest) {
-    const fs::path path = dir_ / "missing" / "report.xml";
-    const program_result r = run({"passes"}, {{"XML_OUTPUT_FILE", path.string()}});
-    EXPECT_EQ(r.status, 101);
-    EXPECT_EQ(r.out.find("test passes"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "error: cannot write the JUnit document to " + path.string() +
-                         ": No such file or directory (os error 2)\n");
+TEST_F(JunitFile, ReportPathThatCannotBeWrittenStopsTheRunBeforeAnyTest) {
+    const std::string missing = (dir_ / "missing" / "report").string();
+    const std::string folder = dir_.string();
+    const std::string no_folder = "No such file or directory (os error 2)";
+    const std::string is_folder = "Is a directory (os error 21)";
+    const env_list sharded = {{"TEST_TOTAL_SHARDS", "1"}, {"TEST_SHARD_INDEX", "0"}};
+    const auto with = [](env_list env, const std::string& name, const std::string& value) {
+        env.emplace_back(name, value);
+        return env;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        env_list env;
+        std::string error;
+    } rows[] = {
+        {"JUnit document in a missing folder",
+         {},
+         {{"XML_OUTPUT_FILE", missing}},
+         "cannot write the JUnit document to " + missing + ": " + no_folder},
+        {"JUnit document at a folder",
+         {"--junit-file", folder},
+         {},
+         "cannot write the JUnit document to " + folder + ": " + is_folder},
+        {"JUnit document at an empty path",
+         {"--junit-file="},
+         {},
+         "cannot write the JUnit document: the path is empty"},
+        {"log file in a missing folder",
+         {"--logfile", missing},
+         {},
+         "cannot write the log file to " + missing + ": " + no_folder},
+        {"log file at a folder",
+         {"--logfile", folder},
+         {},
+         "cannot write the log file to " + folder + ": " + is_folder},
+        {"log file at an empty path",
+         {"--logfile="},
+         {},
+         "cannot write the log file: the path is empty"},
+        {"shard status file in a missing folder",
+         {},
+         with(sharded, "TEST_SHARD_STATUS_FILE", missing),
+         "cannot create the shard status file " + missing + ": " + no_folder},
+        {"shard status file at a folder",
+         {},
+         with(sharded, "TEST_SHARD_STATUS_FILE", folder),
+         "cannot create the shard status file " + folder + ": " + is_folder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> args = row.args;
+        args.push_back("passes");
+        env_list env = row.env;
+        env.insert(env.end(),
+                   {{"RUNNER_TOTAL_SHARDS", std::nullopt}, {"RUNNER_SHARD_INDEX", std::nullopt}});
+        const program_result r = run(args, env);
+        EXPECT_EQ(r.status, 101);
+        EXPECT_EQ(r.out.find("running"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "error: " + row.error + "\n");
+        EXPECT_EQ(others(dir_ / "none"), std::vector<std::string>{}) << "a file was left";
+    }
 }
 
 TEST_F(JunitFile, RunThatEndsAbruptlyLeavesTheFileAsItWas) {

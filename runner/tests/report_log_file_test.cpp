@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "output/report_file.hpp"
 #include "output/stream.hpp"
 #include "report/log_file.hpp"
 #include "report_recorder.hpp"
@@ -59,32 +61,41 @@ class LogFile : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
-TEST_F(LogFile, TruncatesAtOpenAndWritesEachLineAtOnce) {
+TEST_F(LogFile, WritesEachLineAtOnceBesideThePathAndTakesItsPlaceAtTheEnd) {
     const auto path = dir_ / "run.log";
-    std::ofstream(path) << "left over from an earlier run\n";
+    std::ofstream(path, std::ios::binary) << "left over from an earlier run\n";
     const auto test = make_test("golden_deliver");
     log_file log(path.string());
-    EXPECT_EQ(contents(path), "") << "truncated before anything runs";
     log.write_outcome(test, failed, 500ms);
-    EXPECT_EQ(contents(path), "failed golden_deliver <0.500s>\n") << "on disk before the report";
+    EXPECT_EQ(contents(log.written_path()), "failed golden_deliver <0.500s>\n")
+        << "on disk before the report";
+    EXPECT_EQ(contents(path), "left over from an earlier run\n") << "replaced before the end";
     log.write_listed(test);
+    log.commit();
     EXPECT_EQ(contents(path), "failed golden_deliver <0.500s>\ntest golden_deliver\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
+        << "a temporary file was left";
 }
 
-TEST_F(LogFile, CreatesAMissingFile) {
+TEST_F(LogFile, CreatesAMissingFileAndLeavesNothingWhenNotCommitted) {
     const auto path = dir_ / "new.log";
-    log_file log(path.string());
+    {
+        log_file log(path.string());
+        log.commit();
+    }
     EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+    { log_file abandoned(path.string()); }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "an abandoned log file was left";
 }
 
-TEST_F(LogFile, FileThatCannotBeCreatedIsAnErrorNamingThePath) {
+TEST_F(LogFile, FileThatCannotBeCreatedIsAnErrorSayingWhy) {
     const auto path = (dir_ / "missing" / "run.log").string();
     try {
         log_file log(path);
         FAIL() << "opened " << path;
-    } catch (const output::io_error& error) {
-        EXPECT_EQ(error.code().value(), ENOENT);
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    } catch (const output::report_file_error& error) {
+        EXPECT_STREQ(error.what(), "No such file or directory (os error 2)");
     }
 }
 

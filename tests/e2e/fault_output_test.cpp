@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using runner_test::output_target;
 using runner_test::program_result;
 
-constexpr const char* io_error_head = "error: io error when listing tests: ";
+constexpr const char* io_error_head = "error: io error when running tests: ";
 
 struct output_fault {
     std::string label;
@@ -36,6 +36,9 @@ struct output_fault {
     output_target target;
     std::string description;
     bool uses_dev_full = false;  // skipped where /dev/full cannot be written
+    // The error names the file that could not be opened, before anything runs,
+    // in place of the io error.
+    std::string unopened_file_head;
 };
 
 std::vector<std::string> suite_with(const std::string& suite, std::vector<std::string> args) {
@@ -54,11 +57,14 @@ std::vector<output_fault> output_faults() {
          [](const std::string& suite, const fs::path&) { return suite_with(suite, {}); },
          {output_target::kind::file, "/dev/full"},
          full,
-         true},
+         true,
+         {}},
         {"StandardOutputReaderGoneBeforeTheRun",
          [](const std::string& suite, const fs::path&) { return suite_with(suite, {}); },
          {output_target::kind::closed_pipe, ""},
-         broken},
+         broken,
+         false,
+         {}},
         // The reader takes the "running 9 tests" header and leaves; the next
         // report line fails while the slow scenario is still running.
         {"StandardOutputReaderLeavesDuringTheRun",
@@ -70,13 +76,17 @@ std::vector<output_fault> output_faults() {
              return command;
          },
          {},
-         broken},
+         broken,
+         false,
+         {}},
         {"LogFileInAMissingDirectory",
          [](const std::string& suite, const fs::path& dir) {
              return suite_with(suite, {"--logfile", (dir / "missing" / "log").native()});
          },
          {},
-         "No such file or directory (os error 2)"},
+         "No such file or directory (os error 2)",
+         false,
+         "error: cannot write the log file to "},
         // The log file opens; its first line, written for the first outcome,
         // fails while the slow scenario is still running.
         {"LogFileIsFull",
@@ -85,7 +95,8 @@ std::vector<output_fault> output_faults() {
          },
          {},
          full,
-         true},
+         true,
+         {}},
     };
 }
 
@@ -112,7 +123,12 @@ TEST_P(OutputFault, EndsWithTheIoErrorMessageAndLeavesNoSandboxHome) {
 
     EXPECT_EQ(r.signal, 0) << "the suite was ended by a signal";
     EXPECT_EQ(r.status, 101);
-    EXPECT_EQ(r.err, io_error_head + fault.description + "\n");
+    if (fault.unopened_file_head.empty()) {
+        EXPECT_EQ(r.err, io_error_head + fault.description + "\n");
+    } else {
+        EXPECT_EQ(r.err.rfind(fault.unopened_file_head, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(": " + fault.description + "\n"), std::string::npos) << r.err;
+    }
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(env.tmp())) {
         left.push_back(entry.path().filename().native());

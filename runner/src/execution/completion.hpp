@@ -6,7 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,12 +23,42 @@ struct completion_record {
     std::chrono::nanoseconds elapsed{0};  // always measured; zero for an ignored test
 };
 
+// A completion record whose place in the channel is allocated before the test
+// runs, so that sending it allocates nothing: a test that ends while memory is
+// exhausted still reports. Until its owner fills it in, it says that the test's
+// end could not be settled.
+class completion_slot {
+  public:
+    explicit completion_slot(std::size_t test) : node_(1) {
+        node_.front().test = test;
+        node_.front().result = {outcome_kind::failed_with_message,
+                                "the runner ran out of memory while ending this test"};
+    }
+
+    completion_record& record() { return node_.front(); }
+    // False once the record has been sent.
+    bool holds_record() const { return !node_.empty(); }
+
+  private:
+    friend class completion_channel;
+    std::list<completion_record> node_;  // one record until sent, then none
+};
+
 class completion_channel {
   public:
     void send(completion_record record) {
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(record));
+        }
+        ready_.notify_one();
+    }
+
+    // Sends the slot's record without allocating; the slot is empty afterwards.
+    void send(completion_slot& slot) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.splice(queue_.end(), slot.node_);
         }
         ready_.notify_one();
     }
@@ -73,7 +103,7 @@ class completion_channel {
 
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<completion_record> queue_;
+    std::list<completion_record> queue_;
     bool woken_ = false;
 };
 

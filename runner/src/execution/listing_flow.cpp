@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "execution/outcome.hpp"
+#include "execution/report_files.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
-#include "report/log_file.hpp"
 #include "selection/select.hpp"
 
 namespace runner::execution {
@@ -15,7 +15,7 @@ void list_tests(const settings::run_settings& settings, const test_registry& reg
     report::colour_output coloured(out, term, false);
     auto form = report::make_listing_report(settings, coloured);
     std::optional<report::log_file> log;
-    if (settings.logfile) log.emplace(*settings.logfile);
+    open_log_file(settings, log);
     form->discovery_start();
     const selection::selection selected = selection::select(registry, settings);
     listing_counts counts;
@@ -26,6 +26,7 @@ void list_tests(const settings::run_settings& settings, const test_registry& reg
         if (entry.desc.ignore) ++counts.ignored;
     }
     form->discovery_finish(counts);
+    if (log) commit(*log);
 }
 
 }  // namespace runner::execution

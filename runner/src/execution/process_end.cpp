@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "capture/failure_text.hpp"
 #include "execution/end_requests.hpp"
+#include "output/temporary_files.hpp"
 #include "runner/exit_hook.hpp"
 #include "runner/main.hpp"
 
@@ -34,10 +36,18 @@ std::atomic<int> ending_signal{0};
 }  // namespace
 
 void end_process(int status) {
+    output::remove_temporary_files();
     run_exit_hook();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
+}
+
+void end_with_error(const std::string& message) {
+    std::fflush(stdout);
+    const std::string text = "error: " + message + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    end_process(exit_failure);
 }
 
 void fail_main(std::string message, source_position where) {
@@ -57,6 +67,7 @@ void run_exit_hook() {
 void watch_end_signals() {
     watch_end_requests([](int signal) {
         // The work is done here, on an ordinary thread, never in a handler.
+        output::remove_temporary_files();
         std::call_once(hook_once(), [signal] {
             ending_signal = signal;
             if (exit_hook()) exit_hook()();

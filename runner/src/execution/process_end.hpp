@@ -9,10 +9,15 @@
 
 namespace runner::execution {
 
-// Runs the suite's exit hook, then ends the process without running static
-// destructors: test threads may still be running (fail-fast, output errors) and
-// must not see the runner torn down.
+// Removes the temporary files of report files not yet in place, runs the suite's
+// exit hook, then ends the process without running static destructors: test
+// threads may still be running (fail-fast, output errors) and must not see the
+// runner torn down.
 [[noreturn]] void end_process(int status);
+
+// A failure of what the run was set up with (a report file that cannot be
+// written): the line "error: MESSAGE" on standard error, status 101.
+[[noreturn]] void end_with_error(const std::string& message);
 
 // A failure on the runner's own thread: the failure text of 'main', status 101.
 [[noreturn]] void fail_main(std::string message,

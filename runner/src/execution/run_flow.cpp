@@ -6,21 +6,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <variant>
 
 #include "capture/terminate_hook.hpp"
 #include "execution/outcome.hpp"
 #include "execution/process_end.hpp"
+#include "execution/report_files.hpp"
 #include "execution/run_loop.hpp"
 #include "execution/test_thread.hpp"
 #include "execution/thread_count.hpp"
-#include "output/file.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
-#include "report/junit_file.hpp"
-#include "report/log_file.hpp"
 #include "selection/select.hpp"
 #include "selection/shuffle.hpp"
 #include "settings/setup_error.hpp"
@@ -38,22 +35,6 @@ std::uint64_t clock_seed() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
 }
 
-// Tells the caller of a sharded run that the runner took its share.
-void create_shard_status_file(const std::string& path) {
-    std::error_code error;
-    const int fd = output::open_for_writing(path, false, error);
-    if (fd < 0) {
-        throw settings::setup_error("cannot create the shard status file " + path + ": " +
-                                    output::describe(error));
-    }
-    output::close_file(fd, error);
-}
-
-[[noreturn]] void junit_file_failure(const std::string& path, const std::system_error& error) {
-    throw settings::setup_error("cannot write the JUnit document to " + path + ": " +
-                                output::describe(error.code()));
-}
-
 }  // namespace
 
 bool run_selected_tests(const settings::run_settings& settings, const test_registry& registry,
@@ -69,15 +50,9 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     report::colour_output coloured(out, term, colour);
     auto form = report::make_run_report(settings, coloured, thread_total > 1);
     std::optional<report::log_file> log;
-    if (settings.logfile) log.emplace(*settings.logfile);
+    open_log_file(settings, log);
     std::optional<report::junit_file> document;
-    if (settings.junit_file) {
-        try {
-            document.emplace(*settings.junit_file, settings.show_output);
-        } catch (const std::system_error& error) {
-            junit_file_failure(*settings.junit_file, error);
-        }
-    }
+    open_junit_file(settings, document);
     if (settings.shard_status_file) create_shard_status_file(*settings.shard_status_file);
 
     const auto suite_start = std::chrono::steady_clock::now();
@@ -122,13 +97,10 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     }
     totals.duration = std::chrono::steady_clock::now() - suite_start;
     const bool succeeded = form->run_finish(totals);
+    if (log) commit(*log);
     if (document) {
         document->form().run_finish(totals);
-        try {
-            document->commit();
-        } catch (const std::system_error& error) {
-            junit_file_failure(*settings.junit_file, error);
-        }
+        commit(*document);
     }
     return succeeded;
 }

@@ -111,7 +111,8 @@ class loop {
         if (error == std::errc::resource_unavailable_try_again) {
             // A temporary shortage of threads: the runner's own thread runs the
             // test, and a failure text names that thread as it is ("main").
-            run_test(job);
+            completion_slot slot(i);
+            run_test(job, slot);
             return;
         }
         throw spawn_failure("failed to spawn thread to run test: " + output::describe(error));
@@ -121,10 +122,7 @@ class loop {
     bool finish(completion_record record) {
         const test_description& test = plan_.tests[record.test].desc;
         if (auto& thread = threads_[record.test]) {
-            if (thread->join() && record.result.kind == outcome_kind::passed) {
-                record.result = {outcome_kind::failed_with_message,
-                                 "panicked after reporting success"};
-            }
+            thread->join();
             thread.reset();
         }
         log_(test, record.result, record.duration);

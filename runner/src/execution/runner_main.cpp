@@ -26,10 +26,11 @@
 namespace runner {
 namespace {
 
-[[noreturn]] void io_failure(const output::io_error& error) {
+// `doing`: what the program was doing ("listing tests", "running tests").
+[[noreturn]] void io_failure(const output::io_error& error, const char* doing) {
     std::fflush(stdout);
     const std::string text =
-        "error: io error when listing tests: " + output::describe(error.code()) + "\n";
+        "error: io error when " + std::string(doing) + ": " + output::describe(error.code()) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     execution::end_process(exit_failure);
 }
@@ -43,10 +44,7 @@ namespace {
     } catch (const output::io_error&) {
         // The setup error is what this run ends with.
     }
-    std::fflush(stdout);
-    const std::string text = "error: " + message + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    execution::end_process(exit_failure);
+    execution::end_with_error(message);
 }
 
 }  // namespace
@@ -84,6 +82,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
     if (const auto* failure = std::get_if<cli::setting_failure>(&parsed)) {
         execution::fail_main(failure->message);
     }
+    const char* doing = "printing the help";
     try {
         if (std::holds_alternative<cli::show_help>(parsed)) {
             out.write(cli::help_screen(args));
@@ -92,6 +91,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
             return;
         }
         const settings::run_settings& settings = std::get<settings::run_settings>(parsed);
+        doing = settings.list ? "listing tests" : "running tests";
         if (settings.logfile) {
             out.write(cli::logfile_warning);
             out.flush();
@@ -110,7 +110,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& regi
         if (!succeeded) execution::end_process(exit_failure);
         execution::run_exit_hook();
     } catch (const output::io_error& error) {
-        io_failure(error);
+        io_failure(error, doing);
     } catch (const settings::setup_error& error) {
         end_with_setup_error(out, error.what());
     }

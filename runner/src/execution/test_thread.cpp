@@ -1,7 +1,6 @@
 #include "execution/test_thread.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -63,23 +62,35 @@ test_ending call_test(const test_entry& entry) {
 
 }  // namespace
 
-void run_test(const test_job& job) {
-    const test_entry& entry = *job.entry;
-    auto target = job.capture ? std::make_shared<capture::buffer>() : nullptr;
-    const bool timed = job.time->has_value();
-    test_ending ending;
-    std::chrono::nanoseconds elapsed{0};
-    {
-        capture::scoped_target scope(target);
-        const auto start = std::chrono::steady_clock::now();
-        ending = call_test(entry);
-        elapsed = std::chrono::steady_clock::now() - start;
+void run_test(const test_job& job, completion_slot& slot) noexcept {
+    try {
+        const test_entry& entry = *job.entry;
+        auto target = job.capture ? std::make_shared<capture::buffer>() : nullptr;
+        test_ending ending;
+        std::chrono::nanoseconds elapsed{0};
+        {
+            capture::scoped_target scope(target);
+            const auto start = std::chrono::steady_clock::now();
+            ending = call_test(entry);
+            elapsed = std::chrono::steady_clock::now() - start;
+        }
+        std::optional<std::chrono::nanoseconds> duration;
+        if (job.time->has_value()) duration = elapsed;
+        outcome result = settle(entry.desc, ending, duration, *job.time);
+        std::string output = target ? target->contents() : std::string();
+        // Nothing below allocates: the record takes everything or keeps its own
+        // failure.
+        completion_record& record = slot.record();
+        record.result = std::move(result);
+        record.duration = duration;
+        record.output = std::move(output);
+        record.elapsed = elapsed;
+    } catch (...) {
+        // Only allocation fails here (the test's own failures are caught in
+        // call_test, also when writing their failure text runs out of memory and
+        // throws from there): the slot's record says so.
     }
-    std::optional<std::chrono::nanoseconds> duration;
-    if (timed) duration = elapsed;
-    completion_record record{job.index, settle(entry.desc, ending, duration, *job.time), duration,
-                             target ? target->contents() : std::string(), elapsed};
-    job.channel->send(std::move(record));
+    job.channel->send(slot);
 }
 
 namespace {
@@ -113,10 +124,11 @@ std::size_t test_stack_size(const settings::env_lookup& env) {
 }
 
 struct test_thread::state {
+    explicit state(const test_job& j) : job(j), slot(j.index) {}
     test_job job;
+    completion_slot slot;
     native_thread thread;
     bool joined = false;
-    std::atomic<bool> failed_after_record{false};
 };
 
 namespace {
@@ -124,12 +136,10 @@ void test_thread_main(void* arg) {
     auto* s = static_cast<test_thread::state*>(arg);
     try {
         capture::set_thread_name(s->job.entry->desc.name);
-        run_test(s->job);
     } catch (...) {
-        // run_test catches every failure of the test itself; whatever reaches
-        // here failed after the completion record was sent.
-        s->failed_after_record = true;
+        // Out of memory for the name: the test runs under the thread's own name.
     }
+    run_test(s->job, s->slot);
 }
 }  // namespace
 
@@ -149,8 +159,7 @@ test_thread::~test_thread() {
 }
 
 std::optional<test_thread> test_thread::start(const test_job& job, std::error_code& error) {
-    auto s = std::make_unique<state>();
-    s->job = job;
+    auto s = std::make_unique<state>(job);
     const std::size_t stack = std::max(job.stack_size, minimum_test_stack);
     if (const std::error_code failed = s->thread.start(stack, test_thread_main, s.get())) {
         error = failed;
@@ -159,11 +168,10 @@ std::optional<test_thread> test_thread::start(const test_job& job, std::error_co
     return test_thread(std::move(s));
 }
 
-bool test_thread::join() {
-    if (!state_ || state_->joined) return false;
+void test_thread::join() {
+    if (!state_ || state_->joined) return;
     state_->thread.join();
     state_->joined = true;
-    return state_->failed_after_record;
 }
 
 }  // namespace runner::execution

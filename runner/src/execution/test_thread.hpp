@@ -28,8 +28,10 @@ struct test_job {
 };
 
 // Runs the test on the calling thread: captures its output, settles its outcome
-// and sends the completion record. The thread keeps its name.
-void run_test(const test_job& job);
+// and sends the completion record in `slot`, made before the test runs. The
+// record is sent whatever happens, also when memory runs out after the test's
+// body (its record then says so). The thread keeps its name.
+void run_test(const test_job& job, completion_slot& slot) noexcept;
 
 // The stack size that test threads are asked for: RUNNER_MIN_STACK as a decimal
 // byte count, else default_stack_size (also when the value is not such a count).
@@ -41,7 +43,8 @@ std::size_t test_stack_size(const settings::env_lookup& env);
 // A started test thread. Move-only; joins in its destructor.
 class test_thread {
   public:
-    // Starts run_test(job) on a new thread named after the test. Returns the
+    // Starts run_test(job) on a new thread named after the test, with the
+    // test's completion slot made here, on the calling thread. Returns the
     // system's error when the thread cannot be created.
     static std::optional<test_thread> start(const test_job& job, std::error_code& error);
 
@@ -50,9 +53,8 @@ class test_thread {
     test_thread(const test_thread&) = delete;
     ~test_thread();
 
-    // Waits for the thread to end. True when it ended by a failure after it had
-    // sent its completion record.
-    bool join();
+    // Waits for the thread to end.
+    void join();
 
     struct state;  // shared with the thread's entry function
 

@@ -1,10 +1,14 @@
-// The log file: one line per outcome of a run, or per listed test.
+// The log file: one line per outcome of a run, or per listed test, each written
+// at once. A FIFO or a device at the path gets the lines directly; anything else
+// gets them in a temporary file beside the path, which takes its place when the
+// run or the listing ends.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
 
+#include "output/report_file.hpp"
 #include "report/report.hpp"
 #include "runner/test.hpp"
 
@@ -12,12 +16,8 @@ namespace runner::report {
 
 class log_file {
   public:
-    // Creates the file or truncates it; throws io_error naming the path when
-    // it cannot.
+    // Opens where the lines go; throws output::report_file_error when it cannot.
     explicit log_file(std::string path);
-    ~log_file();
-    log_file(const log_file&) = delete;
-    log_file& operator=(const log_file&) = delete;
 
     // "ok NAME", "failed: MESSAGE NAME", ... with " <0.123s>" when a duration is
     // present. Written before the report sees the outcome.
@@ -26,14 +26,15 @@ class log_file {
     // "test NAME".
     void write_listed(const test_description& test);
 
-    const std::string& path() const { return path_; }
+    // Puts the file in place once every line is written. Throws io_error.
+    void commit() { file_.commit(); }
+
+    const std::string& path() const { return file_.path(); }
+    // Where the lines are until commit.
+    const std::string& written_path() const { return file_.written_path(); }
 
   private:
-    // Writes the whole line or throws io_error.
-    void write(const std::string& line);
-
-    std::string path_;
-    int fd_;
+    output::report_file file_;
 };
 
 // The line for an outcome, line break included.
