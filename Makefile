@@ -49,6 +49,7 @@ windows-test:
 # The three benchmark figures, each a ratio of two medians measured side by side
 # (BENCH_RUNS interleaved runs of each variant, 15 by default).
 bench: configure
+	bash bench/peers/install.sh
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_programs
 	$(BUILD_DIR)/bench/bench_suite_overhead
 	$(BUILD_DIR)/bench/bench_output_throughput
