@@ -87,7 +87,7 @@ int main() try {
     std::vector<double> cpu_per_test;
     std::printf(
         "3. runner scale, capture on; per test = (median - empty-suite median) / N\n"
-        "    %-26s %-6s %-12s %-12s %-12s %s\n",
+        "    %-30s %-6s %-12s %-12s %-12s %s\n",
         "configuration", "runs", "wall median", "per test", "CPU median", "CPU per test");
     for (std::size_t i = 0; i < configs.size(); ++i) {
         const double n = static_cast<double>(configs[i].tests);
@@ -95,12 +95,12 @@ int main() try {
         const double cpu = bench::median_cpu_seconds(runs[i]);
         per_test.push_back((wall - empty_median) / n);
         cpu_per_test.push_back((cpu - empty_cpu) / n);
-        std::printf("    %-26s %-6zu %-12s %-12s %-12s %s\n", label(configs[i]).c_str(),
+        std::printf("    %-30s %-6zu %-12s %-12s %-12s %s\n", label(configs[i]).c_str(),
                     runs[i].size(), bench::seconds_text(wall).c_str(),
                     bench::seconds_text(per_test[i]).c_str(), bench::seconds_text(cpu).c_str(),
                     bench::seconds_text(cpu_per_test[i]).c_str());
     }
-    std::printf("    %-26s %-6zu %-12s %-12s %s\n", "empty suite", empty_runs.size(),
+    std::printf("    %-30s %-6zu %-12s %-12s %s\n", "empty suite", empty_runs.size(),
                 bench::seconds_text(empty_median).c_str(), "",
                 bench::seconds_text(empty_cpu).c_str());
     const double floor_empty_median = bench::median_seconds(runs[floor_empty]);
@@ -115,15 +115,15 @@ int main() try {
         floor_per_test.push_back((wall - floor_empty_median) / n);
         floor_cpu_per_test.push_back((cpu - floor_empty_cpu) / n);
         std::printf(
-            "    %-26s %-6zu %-12s %-12s %-12s %s\n", ("floor " + label(configs[i])).c_str(),
+            "    %-30s %-6zu %-12s %-12s %-12s %s\n", ("floor " + label(configs[i])).c_str(),
             floor_runs.size(), bench::seconds_text(wall).c_str(),
             bench::seconds_text(floor_per_test[i]).c_str(), bench::seconds_text(cpu).c_str(),
             bench::seconds_text(floor_cpu_per_test[i]).c_str());
     }
-    std::printf("    %-26s %-6zu %-12s %-12s %s\n", "floor, no tests", runs[floor_empty].size(),
+    std::printf("    %-30s %-6zu %-12s %-12s %s\n", "floor, no tests", runs[floor_empty].size(),
                 bench::seconds_text(floor_empty_median).c_str(), "",
                 bench::seconds_text(floor_empty_cpu).c_str());
-    std::printf("    %-26s %-6zu %-12s %-12s %s\n", "GoogleTest, 10k trivial", gtest_runs.size(),
+    std::printf("    %-30s %-6zu %-12s %-12s %s\n", "GoogleTest, 10k trivial", gtest_runs.size(),
                 bench::seconds_text(bench::median_seconds(gtest_runs)).c_str(), "",
                 bench::seconds_text(bench::median_cpu_seconds(gtest_runs)).c_str());
 
