@@ -50,6 +50,7 @@ windows-test:
 # (BENCH_RUNS interleaved runs of each variant, 15 by default), and the diff's
 # memory, a size measured once.
 bench: configure
+	bash bench/peers/install.sh
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_programs
 	$(BUILD_DIR)/bench/bench_suite_overhead
 	$(BUILD_DIR)/bench/bench_output_throughput
