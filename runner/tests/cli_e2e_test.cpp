@@ -173,7 +173,10 @@ TEST(CommandLineEndToEnd, TextSettingsThatAreNotUtf8StopTheProgramNamingTheVaria
          "TEST_SHARD_INDEX",
          replaced},
         {{"passes"},
-         {{"RUNNER_TOTAL_SHARDS", "\xff" "3"}, {"RUNNER_SHARD_INDEX", "0"}},
+         {{"RUNNER_TOTAL_SHARDS",
+           "\xff"
+           "3"},
+          {"RUNNER_SHARD_INDEX", "0"}},
          "RUNNER_TOTAL_SHARDS",
          replaced + "3"},
         {{"--list"},
