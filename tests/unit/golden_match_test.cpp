@@ -75,6 +75,9 @@ std::vector<resolve_case> resolve_cases() {
          "a\n...\nb\nnew\n"},
         {"InsertedLineBeforeAWildcardLine", "a\nt=[..]\n", "a\nNEW\nt=5\n", "a\nt=5\n",
          "a\nNEW\nt=[..]\n"},
+        {"LinesAroundDotsThatChangedAreRewrittenAroundThem", "first\nstart\n...\nfinish [..]\n",
+         "begin\nstart\n1\n2\nend 12:00\n", "first\nstart\n1\n2\nfinish [..]\n",
+         "begin\nstart\n...\nend 12:00\n"},
         {"NoWildcardsRerecordsTheActualText", "a\nb\n", "a\nc\nd", "a\nb\n", "a\nc\nd"},
     };
 }
