@@ -78,6 +78,7 @@ std::vector<resolve_case> resolve_cases() {
         {"LinesAroundDotsThatChangedAreRewrittenAroundThem", "first\nstart\n...\nfinish [..]\n",
          "begin\nstart\n1\n2\nend 12:00\n", "first\nstart\n1\n2\nfinish [..]\n",
          "begin\nstart\n...\nend 12:00\n"},
+        {"LastLineWithoutFeedStaysLast", "a\n...\n", "a", "a\n", "...\n"},
         {"NoWildcardsRerecordsTheActualText", "a\nb\n", "a\nc\nd", "a\nb\n", "a\nc\nd"},
     };
 }
