@@ -47,8 +47,8 @@ windows-test:
 	cmake/windows_test.sh build-windows $(JOBS)
 
 # The benchmark figures: three ratios of two medians measured side by side
-# (BENCH_RUNS interleaved runs of each variant, 15 by default), and the diff's
-# memory, a size measured once.
+# (BENCH_RUNS interleaved runs of each variant, 15 by default), the diff's
+# memory, a size measured once, and the time of wildcard matching.
 bench: configure
 	bash bench/peers/install.sh
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_programs
@@ -56,6 +56,7 @@ bench: configure
 	$(BUILD_DIR)/bench/bench_output_throughput
 	$(BUILD_DIR)/bench/bench_runner_scale
 	$(BUILD_DIR)/bench/bench_diff_memory
+	$(BUILD_DIR)/bench/bench_golden_match
 
 # Every fuzz target for FUZZ_SECONDS seconds each, one at a time, on scratch copies
 # of its seed corpus; fails when any target finds a crash (see fuzz/run_targets.sh).

@@ -1,11 +1,15 @@
 // rook: a small stand-in for the companion tool that the golden suite checks.
 // It keeps its state in $HOME/.claude/hollowtree (see rookery.hpp) and reports
 // each effect with a marker on standard error ("READY:id", "SENT:id", ...).
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +40,8 @@ constexpr std::string_view usage_text =
     "                    \"Nothing to resume.\" when there are none)\n"
     "  cleanup-session   empty the session state: status, pulses, logs_latest\n"
     "                    (writes CLEANED:N, N the number of entries removed)\n"
+    "  info              print the home, the time (UTC) and a new random id\n"
+    "                    (writes INFO:ID)\n"
     "  help              print this text on standard output\n"
     "\n"
     "State lives in $HOME/.claude/hollowtree.\n"
@@ -47,6 +53,46 @@ void require_args(const std::vector<std::string>& args, std::size_t count) {
         throw rook::usage_error("'" + args[0] + "' takes " + std::to_string(count - 1) +
                                 " argument(s), got " + std::to_string(args.size() - 1));
     }
+}
+
+// The current time in UTC as 2026-12-16T09:41:07Z.
+std::string utc_now() {
+    using namespace std::chrono;
+    const auto seconds_since_epoch =
+        duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    std::int64_t days = seconds_since_epoch / 86400;
+    std::int64_t rest = seconds_since_epoch % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar).
+    const std::int64_t shifted = days + 719468;
+    const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const std::int64_t of_era = shifted - era * 146097;
+    const std::int64_t year_of_era =
+        (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t month_index = (5 * day_of_year + 2) / 153;
+    const std::int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+    const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                  static_cast<long long>(year), static_cast<long long>(month),
+                  static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+    return text;
+}
+
+// Sixteen random hexadecimal digits.
+std::string random_id() {
+    std::random_device source;
+    std::uniform_int_distribution<unsigned> digit(0, 15);
+    std::string id;
+    for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[digit(source)];
+    return id;
 }
 
 // The state under $HOME, asked for only once a command line has been checked, so
@@ -123,6 +169,15 @@ int run(const std::vector<std::string>& args, home_state& state) {
         require_args(args, 1);
         const std::size_t removed = state().cleanup_session();
         std::cerr << "CLEANED:" << removed << '\n';
+        return status_done;
+    }
+    if (command == "info") {
+        require_args(args, 1);
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || *home == '\0') throw home_state::no_home();
+        const std::string id = random_id();
+        std::cout << "home: " << home << "\ntime: " << utc_now() << "\nid: " << id << '\n';
+        std::cerr << "INFO:" << id << '\n';
         return status_done;
     }
     if (command == "help" || command == "--help") {

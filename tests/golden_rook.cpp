@@ -13,9 +13,10 @@ namespace golden {
 // ---- Scenarios -------------------------------------------------------------------
 //
 // Each scenario makes its own sandbox home, runs the tool, and checks in a fixed
-// order; the first failed check ends it. In update mode it may run twice (see
-// run_scenario). The registry below records where each scenario's name stands:
-// the line after its *_line constant, column 6.
+// order; every failed check is reported, the first one's text first. A
+// NAME.stderr golden file, when there is one, is compared byte for byte. In update mode it may run
+// twice (see run_scenario). The registry below records where each scenario's name stands: the line
+// after its *_line constant, column 6.
 
 namespace {
 
@@ -25,6 +26,7 @@ void golden_list_empty(scenario_checks& check) {
     const tool_run run = rook_run(home.path(), {"list"});
     check.exit_code(run, "list_empty", "exit code mismatch for list_empty");
     check.standard_output(run, "list_empty");
+    check.standard_error(run, "list_empty");
     check.stderr_contains(run, "No rooks.", "list_empty stderr should contain 'No rooks.', got: ");
 }
 
@@ -33,6 +35,7 @@ void golden_unknown_cmd(scenario_checks& check) {
     const sandbox home = sandbox_home();
     const tool_run run = rook_run(home.path(), {"foobar"});
     check.exit_code(run, "unknown_cmd", "exit code mismatch for unknown_cmd");
+    check.standard_error(run, "unknown_cmd");
     check.stderr_contains(run, "foobar", "unknown_cmd stderr should mention 'foobar', got: ");
     check.stderr_contains(run, "Usage:", "unknown_cmd stderr should contain 'Usage:', got: ");
 }
@@ -42,6 +45,7 @@ void golden_stop_nonexistent(scenario_checks& check) {
     const sandbox home = sandbox_home();
     const tool_run run = rook_run(home.path(), {"stop", "nosuchid"});
     check.exit_code(run, "stop_nonexistent", "exit code mismatch for stop_nonexistent");
+    check.standard_error(run, "stop_nonexistent");
     check.stderr_contains(run, "STOPPED:nosuchid",
                           "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: ");
 }
@@ -51,6 +55,7 @@ void golden_cleanup_session_empty(scenario_checks& check) {
     const sandbox home = sandbox_home();
     const tool_run run = rook_run(home.path(), {"cleanup-session"});
     check.exit_code(run, "cleanup_session_empty", "exit code mismatch for cleanup_session_empty");
+    check.standard_error(run, "cleanup_session_empty");
 }
 
 constexpr unsigned golden_session_resume_empty_line = __LINE__ + 1;
@@ -58,6 +63,7 @@ void golden_session_resume_empty(scenario_checks& check) {
     const sandbox home = sandbox_home();
     const tool_run run = rook_run(home.path(), {"session-resume"});
     check.exit_code(run, "session_resume_empty", "exit code mismatch for session_resume_empty");
+    check.standard_error(run, "session_resume_empty");
 }
 
 constexpr unsigned golden_setup_line = __LINE__ + 1;
@@ -65,6 +71,7 @@ void golden_setup(scenario_checks& check) {
     const sandbox home = sandbox_home();
     const tool_run run = rook_run(home.path(), {"setup", "testid"});
     check.exit_code(run, "setup", "exit code mismatch for setup");
+    check.standard_error(run, "setup");
     check.stderr_contains(run, "READY:testid", "setup stderr should contain 'READY:testid', got: ");
     std::error_code unreadable;  // an entry whose metadata cannot be read does not exist
     check.that(run, fs::exists(home.path() / ".claude/hollowtree/rookery/testid/ready", unreadable),
@@ -80,6 +87,7 @@ void golden_deliver(scenario_checks& check) {
         run_checked(shell_pipeline(home.path(), "echo 'hello world' | ", " deliver recvr senderid"),
                     "deliver failed");
     check.exit_code(run, "deliver", "exit code mismatch for deliver");
+    check.standard_error(run, "deliver");
     check.stderr_contains(run, "SENT:recvr", "deliver stderr should contain 'SENT:recvr', got: ");
     try {
         rook_command(home.path()).arg("stop").arg("recvr").run();
@@ -95,6 +103,7 @@ void golden_deliver_no_target(scenario_checks& check) {
         run_checked(shell_pipeline(home.path(), "echo 'msg' | ", " deliver nosuchid fromid"),
                     "deliver_no_target failed");
     check.exit_code(run, "deliver_no_target", "exit code mismatch for deliver_no_target");
+    check.standard_error(run, "deliver_no_target");
     check.stderr_contains(run, "NO_PERCH:nosuchid",
                           "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: ");
 }
@@ -104,6 +113,7 @@ void golden_stop_all(scenario_checks& check) {
     const sandbox home = sandbox_home();
     const tool_run run = rook_run(home.path(), {"stop", "--all"});
     check.exit_code(run, "stop_all", "exit code mismatch for stop_all");
+    check.standard_error(run, "stop_all");
 }
 
 }  // namespace

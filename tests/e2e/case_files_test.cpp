@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameOfOneOfTheNine", "setup.case", "$ rook setup x\n",
          "setup.case:1: the case is named golden_setup, as a scenario of the suite is"},
         {"UnknownDirective", "x.case", "$ rook list\n# fine\nstdout-contains x\n",
-         "x.case:3: unknown directive 'stdout-contains' (known: $ rook, <, stderr-contains, "
-         "file-exists, #)"},
+         "x.case:3: unknown directive 'stdout-contains' (known: $ rook, <, status, env, redact, "
+         "check-stderr, stderr-contains, file-exists, file-equals, file-absent, #)"},
         {"NoRun", "x.case", "# nothing to run\n", "x.case:1: the case has no '$ rook' line"},
         {"InputAfterTheLastRun", "x.case", "$ rook list\n< late\n",
          "x.case:2: standard input lines after the last '$ rook' line"},
@@ -185,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameLongerThanItsGoldenFilesAllow", std::string(247, 'n') + ".case", "$ rook list\n",
          std::string(247, 'n') + ".case:1: the case name '" + std::string(64, 'n') +
              "...' is longer than the 246 bytes that leave room for its golden files' names"},
+        {"PatternThatDoesNotCompile", "x.case", "redact ID (a|b\n$ rook list\n",
+         "x.case:1: the pattern of redact ID does not compile: the group is not closed (at "
+         "byte 1)"},
+        {"EnvOfHome", "x.case", "$ rook list\nenv HOME=/\n",
+         "x.case:2: env cannot set HOME: the suite sets it for every run"},
+        {"StatusNotAfterARun", "x.case", "$ rook list\nstderr-contains x\nstatus 1\n",
+         "x.case:3: status must come right after a '$ rook' line"},
+        {"FileEqualsClimbing", "x.case", "$ rook list\nfile-equals a/../../b\n",
+         "x.case:2: file-equals takes no '..' in its path"},
     }),
     [](const auto& info) { return info.param.label; });
 

@@ -3,6 +3,8 @@
 // against the golden file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +80,23 @@ std::vector<context_case> context_cases() {
              " setup testid\n"
              "stderr:\n"
              "  READY:testid"},
+        {"EveryMismatchAtOnceTheFirstTextThenEachFurtherThenTheContext",
+         {{"list", "echo alpha; exit 1"}},
+         {},
+         "golden_list_empty",
+         "assertion `left == right` failed: exit code mismatch for list_empty\n  left: 1\n right: "
+         "0\n"
+         "also: stdout differs\n"
+         "also: stderr lacks 'No rooks.'\n"
+         "command: " +
+             tool +
+             " list\n"
+             "stderr:\n"
+             "  (empty)\n"
+             "--- golden tests/golden/rook/list_empty.stdout\n"
+             "+++ actual\n"
+             "@@ -0,0 +1 @@\n"
+             "+alpha"},
     };
 }
 
@@ -102,6 +121,22 @@ TEST_P(FailureContext, FollowsTheCheckOwnText) {
 
 INSTANTIATE_TEST_SUITE_P(Checks, FailureContext, ::testing::ValuesIn(context_cases()),
                          [](const auto& info) { return info.param.label; });
+
+TEST(FailureContextOf, SeveralMismatchesKeepTheFirstOneAsTheJUnitMessage) {
+    e2e::tool_bodies bodies = e2e::conforming_tool();
+    bodies["list"] = "echo alpha; exit 1";
+    e2e::install(bodies, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const std::string junit = (env.dir() / "junit.xml").native();
+    const e2e::suite_run run = env.run({}, {"golden_list_empty", "--junit-file", junit});
+    EXPECT_EQ(run.exit_code, 101);
+    std::ifstream in(junit);
+    const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(xml.find("message=\"assertion `left == right` failed: exit code mismatch "
+                       "for list_empty\""),
+              std::string::npos)
+        << xml;
+}
 
 TEST(FailureContextOf, AVeryLongStandardErrorIsBounded) {
     e2e::tool_bodies bodies = e2e::conforming_tool();

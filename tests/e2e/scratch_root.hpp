@@ -194,8 +194,9 @@ inline std::optional<failure_text> find_failure(const std::string& out, const st
 }
 
 // The scenario failed with exactly `message`: the failure block of `name` holds
-// the message, then the end of the failure text or the context that failed
-// checks of a tool run add after their own text.
+// the message, then the end of the failure text, the further mismatches
+// ("also: ...") or the context that failed checks of a tool run add after
+// their own text.
 inline ::testing::AssertionResult failed_with(const suite_run& run, const std::string& name,
                                               const std::string& message) {
     const auto failure = find_failure(run.out, name);
@@ -208,7 +209,8 @@ inline ::testing::AssertionResult failed_with(const suite_run& run, const std::s
         rest.compare(0, message.size() + 1, message + "\n") == 0 &&
         (rest.size() == message.size() + 1 || rest[message.size() + 1] == '\n' ||
          rest.compare(message.size() + 1, 5, "note:") == 0 ||
-         rest.compare(message.size() + 1, 9, "command: ") == 0);
+         rest.compare(message.size() + 1, 9, "command: ") == 0 ||
+         rest.compare(message.size() + 1, 6, "also: ") == 0);
     if (!message_then_end) {
         return ::testing::AssertionFailure() << "expected message:\n"
                                              << message << "\nfailure block:\n"

@@ -62,6 +62,42 @@ TEST(CaseFile, TheLongestNameAndLineAllowedAreTaken) {
     EXPECT_EQ((name + ".exitcode").size(), 255u);
 }
 
+TEST(CaseFile, HoldsTheSetupAndChecksOfVaryingOutput) {
+    const golden::case_definition c = parse_case("c", shown,
+                                                 "env LANG=C.UTF-8\n"
+                                                 "env EMPTY=\n"
+                                                 "redact TIME \\d\\d:\\d\\d\n"
+                                                 "check-stderr\n"
+                                                 "$ rook setup x\n"
+                                                 "# a comment may stand between\n"
+                                                 "status 3\n"
+                                                 "$ rook info\n"
+                                                 "status 0\n"
+                                                 "file-equals .claude/x.json\n"
+                                                 "file-absent .claude/gone\n"
+                                                 "redact ID_2 [0-9a-f]{8}\n");
+    EXPECT_TRUE(c.check_stderr);
+    ASSERT_EQ(c.env.size(), 2u);
+    EXPECT_EQ(c.env[0].name, "LANG");
+    EXPECT_EQ(c.env[0].value, "C.UTF-8");
+    EXPECT_EQ(c.env[1].name, "EMPTY");
+    EXPECT_EQ(c.env[1].value, "");
+    ASSERT_EQ(c.redactions.size(), 2u);
+    EXPECT_EQ(c.redactions[0].name, "TIME");
+    EXPECT_EQ(c.redactions[0].line, 3u);
+    EXPECT_TRUE(c.redactions[0].compiled.matches("09:41"));
+    EXPECT_EQ(c.redactions[1].name, "ID_2");
+    ASSERT_EQ(c.runs.size(), 2u);
+    EXPECT_EQ(c.runs[0].status, 3);
+    EXPECT_EQ(c.runs[0].status_line, 7u);
+    EXPECT_EQ(c.runs[1].status, 0);
+    ASSERT_EQ(c.checks.size(), 2u);
+    EXPECT_EQ(c.checks[0].what, case_check::kind::file_equals);
+    EXPECT_EQ(c.checks[0].text, ".claude/x.json");
+    EXPECT_EQ(c.checks[1].what, case_check::kind::file_absent);
+    EXPECT_EQ(c.checks[1].line, 11u);
+}
+
 TEST(CaseFile, RunLineWithoutArgumentsRunsTheToolWithNone) {
     const golden::case_definition c = parse_case("c", shown, "$ rook\n");
     ASSERT_EQ(c.runs.size(), 1u);
@@ -108,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"InputAfterTheLastRun", "c", "$ rook list\n< late\n< later\n",
          "cases/c.case:2: standard input lines after the last '$ rook' line"},
         {"UnknownDirective", "c", "$ rook list\nstdout-contains x\n",
-         "cases/c.case:2: unknown directive 'stdout-contains' (known: $ rook, <, "
-         "stderr-contains, file-exists, #)"},
+         "cases/c.case:2: unknown directive 'stdout-contains' (known: $ rook, <, status, env, "
+         "redact, check-stderr, stderr-contains, file-exists, file-equals, file-absent, #)"},
         {"RunOfAnotherProgram", "c", "\n$ ls -l\n",
          "cases/c.case:2: a run line is '$ rook' and the tool's arguments"},
         {"UnclosedQuote", "c", "$ rook setup 'x\n", "cases/c.case:1: the quote ' is not closed"},
@@ -137,10 +173,52 @@ INSTANTIATE_TEST_SUITE_P(
          "$ rook list\n" + std::string(61, 'w') + "\xc3\xa9\xc3\xa9" + std::string(3000, 'w') +
              "\n",
          "cases/c.case:2: unknown directive '" + std::string(61, 'w') +
-             "\xc3\xa9...' (known: $ rook, <, stderr-contains, file-exists, #)"},
+             "\xc3\xa9...' (known: $ rook, <, status, env, redact, check-stderr, stderr-contains, "
+             "file-exists, file-equals, file-absent, #)"},
         {"NameLongerThanItsGoldenFilesAllow", std::string(247, 'n'), "$ rook list\n",
          "cases/" + std::string(247, 'n') + ".case:1: the case name '" + std::string(64, 'n') +
              "...' is longer than the 246 bytes that leave room for its golden files' names"},
+        {"StatusBeforeAnyRun", "c", "status 1\n$ rook list\n",
+         "cases/c.case:1: status must come right after a '$ rook' line"},
+        {"StatusAfterAnotherDirective", "c", "$ rook list\n< x\nstatus 1\n$ rook list\n",
+         "cases/c.case:3: status must come right after a '$ rook' line"},
+        {"StatusTwice", "c", "$ rook list\nstatus 1\nstatus 2\n",
+         "cases/c.case:3: status must come right after a '$ rook' line"},
+        {"StatusNotANumber", "c", "$ rook list\nstatus one\n",
+         "cases/c.case:2: status needs an exit status: invalid digit found in text"},
+        {"EnvWithoutValue", "c", "env FOO\n$ rook list\n",
+         "cases/c.case:1: env takes NAME=VALUE, NAME made of letters, digits and '_'"},
+        {"EnvBadName", "c", "env 1X=2\n$ rook list\n",
+         "cases/c.case:1: env takes NAME=VALUE, NAME made of letters, digits and '_'"},
+        {"EnvOfHome", "c", "$ rook list\nenv HOME=/tmp\n",
+         "cases/c.case:2: env cannot set HOME: the suite sets it for every run"},
+        {"EnvOfRook", "c", "env ROOK=x\n$ rook list\n",
+         "cases/c.case:1: env cannot set ROOK: the suite sets it for every run"},
+        {"EnvOfLive", "c", "env LIVE=\n$ rook list\n",
+         "cases/c.case:1: env cannot set LIVE: the suite sets it for every run"},
+        {"RedactWithoutPattern", "c", "$ rook list\nredact TIME\n",
+         "cases/c.case:2: redact takes a NAME (capitals, digits and '_') and a pattern"},
+        {"RedactNameInLowerCase", "c", "$ rook list\nredact time \\d+\n",
+         "cases/c.case:2: redact takes a NAME (capitals, digits and '_') and a pattern"},
+        {"RedactOfABuiltInName", "c", "$ rook list\nredact HOME /home/[a-z]+\n",
+         "cases/c.case:2: redact cannot name HOME: [HOME] is a built-in placeholder"},
+        {"RedactPatternDoesNotCompile", "c", "$ rook list\n\nredact ID [0-9a-f{8}\n",
+         "cases/c.case:3: the pattern of redact ID does not compile: the class '[' is not "
+         "closed (at byte 1)"},
+        {"RedactPatternMatchesEmptyText", "c", "$ rook list\nredact ID \\d*\n",
+         "cases/c.case:2: the pattern of redact ID matches empty text"},
+        {"CheckStderrWithAnArgument", "c", "$ rook list\ncheck-stderr yes\n",
+         "cases/c.case:2: check-stderr takes nothing after it"},
+        {"FileEqualsClimbing", "c", "$ rook list\nfile-equals a/../../x\n",
+         "cases/c.case:2: file-equals takes no '..' in its path"},
+        {"FileEqualsAbsolute", "c", "$ rook list\nfile-equals /etc/passwd\n",
+         "cases/c.case:2: file-equals takes a path relative to the sandbox home"},
+        {"FileEqualsWithoutPath", "c", "$ rook list\nfile-equals\n",
+         "cases/c.case:2: file-equals needs a path"},
+        {"FileAbsentClimbing", "c", "$ rook list\nfile-absent ..\n",
+         "cases/c.case:2: file-absent takes no '..' in its path"},
+        {"FileAbsentBeforeALaterRun", "c", "$ rook list\nfile-absent x\n$ rook list\n",
+         "cases/c.case:2: a check must come after the last '$ rook' line"},
     }),
     [](const auto& info) { return info.param.label; });
 

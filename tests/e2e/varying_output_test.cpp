@@ -1,0 +1,354 @@
+// Cases whose tool output varies from run to run: placeholders and redactions,
+// wildcards in golden texts, standard error and written files as golden
+// files, and the setup directives (env, a prepared home, status).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scratch_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path cases = e2e::scratch_golden / "cases";
+const std::string tool = e2e::scratch_tool.native();
+
+std::string content(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The conforming tool with commands whose output varies or that show what a
+// run got.
+e2e::tool_bodies varying_tool() {
+    e2e::tool_bodies bodies = e2e::conforming_tool();
+    bodies["info"] =
+        "echo \"home: $HOME\"; echo \"tool: $ROOK\"\n"
+        "echo \"root: $(cd \"$(dirname \"$0\")/../..\" && pwd)\"\n"
+        "echo \"time: $(date -u +%H:%M:%S.%N)\"; echo \"id: $RANDOM$RANDOM$RANDOM\"\n"
+        "echo \"pid $$ in $HOME\" >&2";
+    bodies["lines"] = "printf 'start\\nline 1\\nline 2\\nend 12:00\\n'";
+    bodies["env"] = "echo \"greeting=${GREETING-unset}\"";
+    bodies["exit"] = "echo \"exiting with $2\" >&2; exit \"$2\"";
+    bodies["write"] =
+        "mkdir -p \"$(dirname \"$HOME/$2\")\"; printf 'home=%s\\nstamp=%s\\n' \"$HOME\" "
+        "\"$RANDOM\" "
+        "> \"$HOME/$2\"";
+    bodies["write-binary"] = "printf 'a\\0b\\377' > \"$HOME/out.bin\"";
+    bodies["inspect"] =
+        "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
+    return bodies;
+}
+
+// Lays out the scratch root with the varying tool and these files under cases/.
+void install_cases(const std::map<std::string, std::string>& files) {
+    e2e::install(varying_tool(), e2e::conforming_golden());
+    for (const auto& [name, text] : files) e2e::write_file(cases / name, text);
+}
+
+std::vector<std::string> update_lines(const e2e::suite_run& run) {
+    std::vector<std::string> lines;
+    std::istringstream in(run.err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("updated ")) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The failure text of golden_c after its position line, when it failed at `line`.
+std::optional<std::string> failure_at(const e2e::suite_run& run, unsigned line) {
+    const auto failure = e2e::find_failure(run.out, "golden_c", "tests/golden/rook/cases/c.case");
+    if (!failure || failure->line != line) return std::nullopt;
+    return failure->rest;
+}
+
+TEST(VaryingOutput, AToolPrintingItsHomeATimeAndAnIdIsRecordedOnceAndThenPassesEveryRun) {
+    const std::string redactions = "redact TIME \\d\\d:\\d\\d:\\d\\d\\.\\d+\nredact ID \\d+\n";
+    install_cases({{"c.case", redactions + "check-stderr\n$ rook info\n"}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(update_lines(update),
+              (std::vector<std::string>{
+                  "updated tests/golden/rook/cases/c.exitcode: (missing) -> 0",
+                  "updated tests/golden/rook/cases/c.stdout: (missing) -> 61 bytes",
+                  "updated tests/golden/rook/cases/c.stderr: (missing) -> 19 bytes",
+              }))
+        << update.err;
+    // The tool's path holds the project root: the longer match wins.
+    EXPECT_EQ(content(cases / "c.stdout"),
+              "home: [HOME]\ntool: [ROOK]\nroot: [ROOT]\ntime: [TIME]\nid: [ID]\n");
+    EXPECT_EQ(content(cases / "c.stderr"), "pid [ID] in [HOME]\n");
+    for (int i = 0; i < 2; ++i) {
+        const e2e::suite_run check = env.run({}, {"golden_c"});
+        EXPECT_EQ(check.exit_code, 0) << check.out;
+    }
+
+    // Without the redactions the two runs of the update mode disagree.
+    install_cases({{"c.case", "$ rook info\n"}});
+    const e2e::suite_run refused = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(refused.exit_code, 101);
+    EXPECT_NE(refused.out.find("nothing recorded: the tool's results differ between two runs"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_FALSE(fs::exists(cases / "c.stdout"));
+}
+
+struct wildcard_case {
+    const char* label;
+    std::string golden;
+    std::string diff;  // empty: the case passes; else the diff its failure shows
+};
+
+class Wildcard : public ::testing::TestWithParam<wildcard_case> {};
+
+TEST_P(Wildcard, PassesOrShowsOnlyTheLinesThatDoNotMatch) {
+    const wildcard_case& c = GetParam();
+    install_cases({{"c.case", "$ rook lines\n"}, {"c.exitcode", "0\n"}, {"c.stdout", c.golden}});
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_c"});
+    if (c.diff.empty()) {
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        return;
+    }
+    EXPECT_EQ(run.exit_code, 101);
+    const auto rest = failure_at(run, 1);
+    ASSERT_TRUE(rest.has_value()) << run.out;
+    EXPECT_NE(
+        rest->find("--- golden tests/golden/rook/cases/c.stdout\n+++ actual\n" + c.diff + "\n"),
+        std::string::npos)
+        << *rest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Goldens, Wildcard,
+    ::testing::ValuesIn(std::vector<wildcard_case>{
+        {"WithinALine", "start\nline [..]\nline [..]\nend [..]\n", ""},
+        {"DotsForNoLines", "start\n...\nline 1\nline 2\n...\nend 12:00\n", ""},
+        {"DotsForManyLines", "start\n...\nend 12:00\n", ""},
+        {"DotsAtTheStart", "...\nend [..]\n", ""},
+        {"DotsAtTheEnd", "start\n...\n", ""},
+        {"ALineThatNoLongerMatches", "start\n...\nend 11:[..]\n",
+         "@@ -1,4 +1,4 @@\n start\n line 1\n line 2\n-end 11:[..]\n+end 12:00"},
+        {"MatchedWildcardLinesAreContextNotChanges", "start\nline [..]\nend [..]\n",
+         "@@ -1,3 +1,4 @@\n start\n line 1\n+line 2\n end 12:00"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+TEST(VaryingOutput, ReRecordingKeepsTheLinesThatStillMatchAndRewritesOnlyTheOthers) {
+    install_cases({{"c.case", "$ rook lines\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", "first\n...\nend [..]\n"}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(update_lines(update),
+              (std::vector<std::string>{
+                  "updated tests/golden/rook/cases/c.stdout: 19 bytes -> 19 bytes"}));
+    EXPECT_EQ(content(cases / "c.stdout"), "start\n...\nend [..]\n");
+    EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
+    // A golden text that matches is left as it is.
+    const e2e::suite_run again = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_TRUE(update_lines(again).empty()) << again.err;
+}
+
+TEST(StandardErrorGolden, IsDiffedCreatedWithCheckStderrAndReRecorded) {
+    // Compared when it exists, with placeholders and wildcards; diffed.
+    install_cases({{"c.case", "$ rook exit 0\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", ""},
+                   {"c.stderr", "exiting with [..]\nmore\n"}});
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_c"});
+    EXPECT_EQ(run.exit_code, 101);
+    const auto rest = failure_at(run, 1);
+    ASSERT_TRUE(rest.has_value()) << run.out;
+    EXPECT_TRUE(
+        rest->starts_with("assertion `left == right` failed: standard error differs from "
+                          "tests/golden/rook/cases/c.stderr\n"))
+        << *rest;
+    EXPECT_NE(rest->find("--- golden tests/golden/rook/cases/c.stderr\n+++ actual\n"
+                         "@@ -1,2 +1 @@\n exiting with 0\n-more\n"),
+              std::string::npos)
+        << *rest;
+
+    // Re-recorded when it differs, its matching line kept.
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(content(cases / "c.stderr"), "exiting with [..]\n");
+
+    // Created only for a case that says check-stderr.
+    fs::remove(cases / "c.stderr");
+    EXPECT_EQ(env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"}).exit_code, 0);
+    EXPECT_FALSE(fs::exists(cases / "c.stderr"));
+    e2e::write_file(cases / "c.case", "check-stderr\n$ rook exit 0\n");
+    const e2e::suite_run missing = env.run({}, {"golden_c"});
+    EXPECT_EQ(missing.exit_code, 101);
+    EXPECT_NE(missing.out.find("Failed to read " + (cases / "c.stderr").native()),
+              std::string::npos)
+        << missing.out;
+    EXPECT_EQ(env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"}).exit_code, 0);
+    EXPECT_EQ(content(cases / "c.stderr"), "exiting with 0\n");
+}
+
+TEST(StandardErrorGolden, OfOneOfTheNineIsComparedByteForByte) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    e2e::write_file(e2e::scratch_golden / "setup.stderr", "READY:[..]\n");
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_setup"});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_TRUE(
+        e2e::failed_with(run, "golden_setup",
+                         "assertion `left == right` failed: standard error differs from "
+                         "tests/golden/rook/setup.stderr\n"
+                         "  left: [82, 69, 65, 68, 89, 58, 116, 101, 115, 116, 105, 100, 10]\n"
+                         " right: [82, 69, 65, 68, 89, 58, 91, 46, 46, 93, 10]"));
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_setup"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(content(e2e::scratch_golden / "setup.stderr"), "READY:testid\n");
+    EXPECT_EQ(env.run({}, {"golden_setup"}).exit_code, 0);
+    // The update mode creates none for the nine.
+    EXPECT_EQ(env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_stop_all"}).exit_code, 0);
+    EXPECT_FALSE(fs::exists(e2e::scratch_golden / "stop_all.stderr"));
+}
+
+struct directive_case {
+    const char* label;
+    std::string text;                           // the case file
+    std::map<std::string, std::string> golden;  // more files under cases/
+    unsigned line;                              // of the failure; 0: the case passes
+    std::string failure;                        // how its failure text starts
+};
+
+class Directive : public ::testing::TestWithParam<directive_case> {};
+
+TEST_P(Directive, PassesOrFailsAtItsLine) {
+    const directive_case& c = GetParam();
+    std::map<std::string, std::string> files = {
+        {"c.case", c.text}, {"c.exitcode", "0\n"}, {"c.stdout", ""}};
+    for (const auto& [name, text] : c.golden) files[name] = text;
+    install_cases(files);
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_c"});
+    if (c.line == 0) {
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        return;
+    }
+    EXPECT_EQ(run.exit_code, 101);
+    const auto rest = failure_at(run, c.line);
+    ASSERT_TRUE(rest.has_value()) << run.out;
+    EXPECT_TRUE(rest->starts_with(c.failure)) << *rest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Directive,
+    ::testing::ValuesIn(std::vector<directive_case>{
+        {"EnvSetForEveryRun",
+         "env GREETING=hi there\n$ rook env\n$ rook env\n",
+         {{"c.stdout", "greeting=hi there\n"}},
+         0,
+         ""},
+        {"EnvValueThatTheGoldenDoesNotHold",
+         "env GREETING=bye\n$ rook env\n",
+         {{"c.stdout", "greeting=hi there\n"}},
+         2,
+         "assertion `left == right` failed\n"},
+        {"StatusOfAnEarlierRun", "$ rook exit 3\nstatus 3\n$ rook list\n", {}, 0, ""},
+        {"StatusOfAnEarlierRunDiffers",
+         "$ rook exit 2\nstatus 3\n$ rook list\n",
+         {},
+         2,
+         "the run on line 1 exited with 2, not 3\ncommand: " + tool +
+             " exit 2\nstderr:\n  exiting with 2\n"},
+        {"StatusOfTheLastRun", "$ rook exit 3\nstatus 3\n", {{"c.exitcode", "3\n"}}, 0, ""},
+        {"StatusOfTheLastRunDiffers",
+         "$ rook exit 3\nstatus 4\n",
+         {{"c.exitcode", "3\n"}},
+         2,
+         "the run on line 1 exited with 3, not 4\ncommand: "},
+        {"FileEqualsATextWithPlaceholdersAndWildcards",
+         "$ rook write out/a.txt\nfile-equals out/a.txt\n",
+         {{"c.files/out/a.txt", "home=[HOME]\nstamp=[..]\n"}},
+         0,
+         ""},
+        {"FileEqualsATextThatDiffers",
+         "$ rook write out/a.txt\nfile-equals out/a.txt\n",
+         {{"c.files/out/a.txt", "home=[HOME]\n"}},
+         2,
+         "assertion `left == right` failed: file-equals out/a.txt\n"},
+        {"FileEqualsABinaryFileByteForByte",
+         "$ rook write-binary\nfile-equals out.bin\n",
+         {{"c.files/out.bin", std::string("a\0b\377", 4)}},
+         0,
+         ""},
+        {"FileEqualsABinaryFileThatDiffers",
+         "$ rook write-binary\nfile-equals out.bin\n",
+         {{"c.files/out.bin", std::string("a\0[..]", 6)}},
+         2,
+         "assertion `left == right` failed: file-equals out.bin\n  left: [97, 0, 98, 255]\n"},
+        {"FileEqualsAFileTheRunDidNotWrite",
+         "$ rook list\nfile-equals out/a.txt\n",
+         {{"c.files/out/a.txt", ""}},
+         2,
+         "file-equals out/a.txt: No such file or directory"},
+        {"FileAbsent", "$ rook list\nfile-absent out/a.txt\n", {}, 0, ""},
+        {"FileAbsentButThere",
+         "$ rook write out/a.txt\nfile-absent out/a.txt\n",
+         {},
+         2,
+         "assertion failed: file-absent out/a.txt\n"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+TEST(PreparedHome, IsCopiedWithModesAndLinksAsLinksBeforeTheFirstRun) {
+    install_cases({{"c.case", "$ rook inspect\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout",
+                    "a.txt 600 regular file\nrun.sh 755 regular file\n"
+                    "link 777 symbolic link\n../elsewhere\nprepared\n"}});
+    const e2e::suite_env env;
+    // Without the prepared home the run fails.
+    const e2e::suite_run without = env.run({}, {"golden_c"});
+    EXPECT_EQ(without.exit_code, 101) << without.out;
+
+    const fs::path notes = cases / "c.home/notes";
+    e2e::write_file(notes / "a.txt", "prepared\n");
+    e2e::write_file(notes / "run.sh", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((notes / "a.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((notes / "run.sh").c_str(), 0755), 0);
+    fs::create_symlink("../elsewhere", notes / "link");
+    const e2e::suite_run with = env.run({}, {"golden_c"});
+    EXPECT_EQ(with.exit_code, 0) << with.out;
+    // The prepared home itself is left as it was.
+    EXPECT_EQ(content(notes / "a.txt"), "prepared\n");
+}
+
+TEST(FileGolden, IsRecordedByTheUpdateModeWithItsPlaceholders) {
+    install_cases({{"c.case", "$ rook write out/a.txt\nfile-equals out/a.txt\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", ""}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    // The stamp differs between the two runs: nothing is recorded.
+    EXPECT_EQ(update.exit_code, 101) << update.out;
+    EXPECT_FALSE(fs::exists(cases / "c.files/out/a.txt"));
+    e2e::write_file(cases / "c.case",
+                    "redact STAMP stamp=\\d+\n$ rook write out/a.txt\nfile-equals out/a.txt\n");
+    const e2e::suite_run again = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_EQ(update_lines(again),
+              (std::vector<std::string>{
+                  "updated tests/golden/rook/cases/c.files/out/a.txt: (missing) -> 20 bytes"}));
+    EXPECT_EQ(content(cases / "c.files/out/a.txt"), "home=[HOME]\n[STAMP]\n");
+    EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The redaction patterns: what each piece of the syntax matches, the leftmost
+// longest match, the errors of patterns that do not compile, and inputs that
+// make a backtracking engine take ages.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fixture/pattern.hpp"
+
+namespace {
+
+using golden::pattern;
+using golden::pattern_error;
+
+pattern compiled(const std::string& text) {
+    golden::compiled_pattern result = pattern::compile(text);
+    if (const auto* error = std::get_if<pattern_error>(&result)) {
+        ADD_FAILURE() << text << ": " << error->reason;
+        return std::get<pattern>(pattern::compile("x"));
+    }
+    return std::get<pattern>(std::move(result));
+}
+
+struct search_case {
+    const char* label;
+    std::string pattern;
+    std::string text;
+    std::optional<std::pair<std::size_t, std::size_t>> found;  // [start, end)
+};
+
+std::vector<search_case> search_cases() {
+    using span = std::pair<std::size_t, std::size_t>;
+    return {
+        {"Literal", "abc", "xxabcxx", span{2, 5}},
+        {"LiteralAbsent", "abd", "xxabcxx", std::nullopt},
+        {"AnyByte", "a.c", "abc", span{0, 3}},
+        {"ClassAndRange", "[0-9a-f]+", "ID=4f2a;", span{3, 7}},
+        {"NegatedClass", "[^ ]+", "  word  ", span{2, 6}},
+        {"ClosingBracketFirstInClass", "[]x]+", "a]x]b", span{1, 4}},
+        {"DashAtTheEndOfAClass", "[a-]+", "b-a-c", span{1, 4}},
+        {"DigitWordSpace", "\\d+\\s\\w+", "at 12 noon", span{3, 10}},
+        {"NegatedEscapes", "\\D\\W\\S", "1a!x", span{1, 4}},
+        {"EscapedPunctuation", "\\.\\[\\*", "a.[*b", span{1, 4}},
+        {"EscapeInClass", "[\\d.]+", "v1.25x", span{1, 5}},
+        {"LineStart", "^ab", "abab", span{0, 2}},
+        {"LineStartOnlyThere", "^b", "ab", std::nullopt},
+        {"LineEnd", "ab$", "abab", span{2, 4}},
+        {"Alternation", "cat|category", "a category", span{2, 10}},
+        {"GroupRepeated", "(ab)+", "xabababy", span{1, 7}},
+        {"Optional", "colou?r", "color", span{0, 5}},
+        {"ExactBound", "\\d{4}", "12 12345", span{3, 7}},
+        {"RangeBound", "a{2,3}", "aaaa", span{0, 3}},
+        {"OpenBound", "a{2,}", "a aaaaa", span{2, 7}},
+        {"LeftmostBeatsLonger", "b|abcd", "xabcd", span{1, 5}},
+        {"LongestAtTheLeftmostStart", "a|ab|abc", "abcd", span{0, 3}},
+        {"StarMayTakeNothingInside", "x(y*)z", "xz", span{0, 2}},
+        {"TimeOfDay", "\\d\\d:\\d\\d:\\d\\d", "at 09:41:07 UTC", span{3, 11}},
+    };
+}
+
+class PatternSearch : public ::testing::TestWithParam<search_case> {};
+
+TEST_P(PatternSearch, FindsTheLeftmostLongestMatch) {
+    const search_case& c = GetParam();
+    const pattern p = compiled(c.pattern);
+    std::size_t scanned = 0;
+    const auto found = p.search(c.text, 0, scanned);
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (found) {
+        EXPECT_EQ(std::make_pair(found->start, found->end), *c.found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, PatternSearch, ::testing::ValuesIn(search_cases()),
+                         [](const auto& info) { return info.param.label; });
+
+struct error_case {
+    const char* label;
+    std::string pattern;
+    std::size_t offset;
+    std::string reason;
+};
+
+class PatternError : public ::testing::TestWithParam<error_case> {};
+
+TEST_P(PatternError, IsAValueWithOffsetAndReason) {
+    const error_case& c = GetParam();
+    const golden::compiled_pattern result = pattern::compile(c.pattern);
+    const auto* error = std::get_if<pattern_error>(&result);
+    ASSERT_NE(error, nullptr) << c.pattern;
+    EXPECT_EQ(error->offset, c.offset);
+    EXPECT_EQ(error->reason, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, PatternError,
+    ::testing::ValuesIn(std::vector<error_case>{
+        {"Empty", "", 0, "the pattern is empty"},
+        {"UnclosedGroup", "a(b", 1, "the group is not closed"},
+        {"LoneClosingParenthesis", "ab)", 2, "')' without a group to close"},
+        {"UnclosedClass", "[ab", 0, "the class '[' is not closed"},
+        {"NothingToRepeat", "*a", 0, "nothing to repeat before '*'"},
+        {"RepeatOfARepeat", "a**", 2, "a repetition follows a repetition"},
+        {"UnknownEscape", "a\\q", 1, "unknown escape '\\q'"},
+        {"TrailingBackslash", "a\\", 1, "the pattern ends with a lone '\\'"},
+        {"BackwardRange", "[z-a]", 1, "a range's end comes before its start"},
+        {"BadBound", "a{x}", 1, "'{' starts a bound {m}, {m,} or {m,n}"},
+        {"BoundTooLarge", "a{101}", 1, "a bound is at most 100"},
+        {"BoundReversed", "a{3,2}", 1, "a bound {m,n} needs m <= n"},
+        {"RepeatedAnchor", "^*", 0, "'^' and '$' cannot be repeated"},
+        {"TooDeep", std::string(33, '(') + "a" + std::string(33, ')'), 32,
+         "groups nested deeper than 32"},
+        {"TooManyStepsWrittenOut", "((a{100}){100}){100}", 0,
+         "the pattern takes more than 10000 steps with its repetitions written out"},
+        {"TooLong", std::string(1001, 'a'), 1000, "the pattern is longer than 1000 bytes"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+// Patterns that take a backtracking engine exponential time, or recursion as
+// deep as the text, on a megabyte: decided here in one pass each.
+TEST(PatternSearch, HostilePatternsOnAMegabyteAreDecided) {
+    const std::string text(1'000'000, 'a');
+    std::size_t scanned = 0;
+    EXPECT_FALSE(compiled("(a*)*b").search(text, 0, scanned).has_value());
+    EXPECT_FALSE(compiled("(a|aa)+$x").search(text, 0, scanned).has_value());
+    EXPECT_TRUE(compiled("(a|a)*").matches(text));
+    EXPECT_TRUE(compiled("(a?){50}a{50}").matches(std::string(50, 'a')));
+}
+
+}  // namespace
