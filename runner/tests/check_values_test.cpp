@@ -60,9 +60,10 @@ std::optional<std::string> failure_of(void (*body)()) {
 }
 
 std::string address_of(const void* p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%p", p);
-    return buf;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
+    return "0x" + std::string(digits);
 }
 
 TEST(CheckValues, EveryKindOfValuePrintsInItsOwnForm) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -131,10 +132,13 @@ std::string render_floating(long double value) {
     return shortest(value);
 }
 
+// "0x" and lowercase hexadecimal digits on every system (printf's %p differs).
 std::string render_address(const void* address) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%p", address);
-    return buf;
+    char buf[2 + 2 * sizeof(std::uintptr_t)];
+    const auto [end, error] =
+        std::to_chars(buf, buf + sizeof buf, reinterpret_cast<std::uintptr_t>(address), 16);
+    (void)error;  // the buffer holds every value
+    return "0x" + std::string(buf, end);
 }
 
 std::string render_placeholder(std::size_t size) {
