@@ -104,11 +104,16 @@ bazel-test:
 bazel-cache-test:
 	bazel/cache_test.sh $(JOBS)
 
-# The example consumer (examples/) built against the runner package installed
-# from $(BUILD_DIR), then its tests run through CTest. Builds only the runner it installs.
+# The example consumer (examples/), twice: against the runner package installed
+# from $(BUILD_DIR) (building only the runner it installs), and through
+# FetchContent of this checkout's committed HEAD (a file:// URL, offline); each
+# time its tests run through CTest.
 example: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target runner
 	cmake --install $(BUILD_DIR) --prefix $(CURDIR)/$(BUILD_DIR)/runner-install
 	cmake -S examples -B build-example -DCMAKE_PREFIX_PATH=$(CURDIR)/$(BUILD_DIR)/runner-install
 	cmake --build build-example -j $(JOBS)
 	ctest --test-dir build-example --output-on-failure
+	cmake -S examples -B build-example-fetch -DRUNNER_EXAMPLE_SOURCE=$(CURDIR)
+	cmake --build build-example-fetch -j $(JOBS)
+	ctest --test-dir build-example-fetch --output-on-failure

@@ -143,7 +143,8 @@ TEST(ExecutionEndToEnd, EachWayOfEndingGivesItsOutcomeAndText) {
     };
     const row rows[] = {
         {"passes", 0, "ok", nullptr},
-        {"throws_foreign", 101, "FAILED", "\na foreign exception\n"},
+        {"throws_foreign", 101, "FAILED",
+         "\ntest ended by an exception: std::runtime_error: a foreign exception\n"},
         {"returns_two", 101, "FAILED",
          "\nthe test returned a termination value with a non-zero status code (2) which "
          "indicates a failure\n"},

@@ -9,7 +9,11 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
+
+#include "runner/value_text.hpp"
 
 #if !defined(__clang__)
 #include <source_location>
@@ -55,27 +59,6 @@ class test_failure : public std::exception {
     std::vector<void*> frames_;
 };
 
-// A byte sequence, rendered in messages as "[1, 2, 3]". A longer sequence than
-// rendered_bytes_limit shows its first rendered_bytes_limit bytes, then "…" and
-// the count of the bytes left out: "[1, 2, … 3 more bytes]".
-using bytes = std::vector<std::uint8_t>;
-inline constexpr std::size_t rendered_bytes_limit = 4096;
-
-// Renderings of values in the left and right lines of an equality failure.
-std::string render(const bytes& value);
-std::string render(std::string_view value);  // quoted, with escapes
-std::string render(bool value);
-template <std::integral T>
-requires(!std::same_as<T, bool>) std::string render(T value) {
-    return std::to_string(value);
-}
-inline std::string render(const std::string& value) {
-    return render(std::string_view(value));
-}
-inline std::string render(const char* value) {
-    return render(std::string_view(value));
-}
-
 // Ends the test with `message`.
 [[noreturn]] void fail(std::string message, source_position where = source_position::current());
 
@@ -84,26 +67,129 @@ void assert_that(bool condition, std::string_view condition_text,
                  source_position where = source_position::current());
 
 namespace detail {
-[[noreturn]] void fail_equality(std::string_view message, bool has_message, const std::string& left,
-                                const std::string& right, source_position where);
-}
 
-// Fails with "assertion `left == right` failed" and the two rendered values when
-// they differ. The actual value goes first.
+[[noreturn]] void fail_comparison(std::string_view operation, std::string_view message,
+                                  bool has_message, const std::string& left,
+                                  const std::string& right, source_position where);
+[[noreturn]] void fail_near(const std::string& left, const std::string& right,
+                            const std::string& tolerance, source_position where);
+// The failure of assert_throws; called while the other exception, if any, is
+// being handled.
+[[noreturn]] void fail_throws(const std::type_info& expected, bool thrown_other,
+                              source_position where);
+
 template <class L, class R>
-void assert_eq(const L& left, const R& right, source_position where = source_position::current()) {
-    if (!(left == right)) {
-        detail::fail_equality({}, false, render(left), render(right), where);
+concept equality_comparable = requires(const L& left, const R& right) {
+    { left == right } -> std::convertible_to<bool>;
+};
+template <class L, class R>
+concept inequality_comparable = requires(const L& left, const R& right) {
+    { left != right } -> std::convertible_to<bool>;
+};
+template <class L, class R>
+concept less_comparable = requires(const L& left, const R& right) {
+    { left < right } -> std::convertible_to<bool>;
+};
+template <class L, class R>
+concept less_equal_comparable = requires(const L& left, const R& right) {
+    { left <= right } -> std::convertible_to<bool>;
+};
+template <class L, class R>
+concept greater_comparable = requires(const L& left, const R& right) {
+    { left > right } -> std::convertible_to<bool>;
+};
+template <class L, class R>
+concept greater_equal_comparable = requires(const L& left, const R& right) {
+    { left >= right } -> std::convertible_to<bool>;
+};
+
+}  // namespace detail
+
+// The value checks: each fails with "assertion `left OP right` failed" (and ": "
+// and `message` when given) and the two values as runner::render shows them,
+// the actual value (left) first:
+//
+//   assertion `left == right` failed: exit code
+//     left: 1
+//    right: 0
+//
+// Two values that the operator cannot compare do not compile.
+#define RUNNER_DETAIL_VALUE_CHECK(NAME, OP, CONCEPT)                                               \
+    template <class L, class R>                                                                    \
+    void NAME(const L& left, const R& right, source_position where = source_position::current()) { \
+        static_assert(detail::CONCEPT<L, R>,                                                       \
+                      "runner::" #NAME ": the two values cannot be compared with " #OP);           \
+        if constexpr (detail::CONCEPT<L, R>) {                                                     \
+            if (!static_cast<bool>(left OP right)) {                                               \
+                detail::fail_comparison(#OP, {}, false, render(left), render(right), where);       \
+            }                                                                                      \
+        }                                                                                          \
+    }                                                                                              \
+    template <class L, class R>                                                                    \
+    void NAME(const L& left, const R& right, std::string_view message,                             \
+              source_position where = source_position::current()) {                                \
+        static_assert(detail::CONCEPT<L, R>,                                                       \
+                      "runner::" #NAME ": the two values cannot be compared with " #OP);           \
+        if constexpr (detail::CONCEPT<L, R>) {                                                     \
+            if (!static_cast<bool>(left OP right)) {                                               \
+                detail::fail_comparison(#OP, message, true, render(left), render(right), where);   \
+            }                                                                                      \
+        }                                                                                          \
+    }
+
+RUNNER_DETAIL_VALUE_CHECK(assert_eq, ==, equality_comparable)
+RUNNER_DETAIL_VALUE_CHECK(assert_ne, !=, inequality_comparable)
+RUNNER_DETAIL_VALUE_CHECK(assert_lt, <, less_comparable)
+RUNNER_DETAIL_VALUE_CHECK(assert_le, <=, less_equal_comparable)
+RUNNER_DETAIL_VALUE_CHECK(assert_gt, >, greater_comparable)
+RUNNER_DETAIL_VALUE_CHECK(assert_ge, >=, greater_equal_comparable)
+
+#undef RUNNER_DETAIL_VALUE_CHECK
+
+// Fails when the two floating-point values differ by more than `tolerance`
+// (or either is NaN):
+//
+//   assertion `|left - right| <= tolerance` failed
+//        left: 0.30000000000000004
+//       right: 0.31
+//   tolerance: 0.001
+template <std::floating_point T>
+void assert_near(T left, std::type_identity_t<T> right, std::type_identity_t<T> tolerance,
+                 source_position where = source_position::current()) {
+    const T difference = left > right ? left - right : right - left;
+    if (!(difference <= tolerance)) {
+        detail::fail_near(render(left), render(right), render(tolerance), where);
     }
 }
 
-// As above, with ": " and `message` after the first line's text.
-template <class L, class R>
-void assert_eq(const L& left, const R& right, std::string_view message,
-               source_position where = source_position::current()) {
-    if (!(left == right)) {
-        detail::fail_equality(message, true, render(left), render(right), where);
+// Fails unless calling `call` throws an exception of type E (or derived from
+// it). A failed check inside `call` ends the test as its own failure.
+//
+//   assertion failed: expected an exception of type std::invalid_argument, none was thrown
+//   assertion failed: expected an exception of type std::invalid_argument, got
+//   std::runtime_error: boom
+template <class E, class F>
+void assert_throws(F&& call, source_position where = source_position::current()) {
+    if constexpr (std::is_same_v<std::remove_cv_t<E>, test_failure>) {
+        try {
+            std::forward<F>(call)();
+        } catch (const test_failure&) {
+            return;
+        } catch (...) {
+            detail::fail_throws(typeid(E), true, where);
+        }
+    } else {
+        try {
+            std::forward<F>(call)();
+        } catch (const test_failure&) {
+            throw;
+        } catch (const E&) {
+            return;
+        } catch (...) {
+            detail::fail_throws(typeid(E), true, where);
+        }
     }
+    detail::fail_throws(typeid(E), false, where);
 }
 
 }  // namespace runner

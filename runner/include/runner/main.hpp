@@ -17,8 +17,11 @@ inline constexpr int exit_failure = 101;
 std::vector<std::string> arguments_from(int argc, char** argv);
 
 // Parses the command line and prints the help screen, lists the tests or runs
-// them. Returns only when the help screen or a listing was printed, or when every
-// selected test passed or was ignored; otherwise ends the process with status 101.
+// them: the tests of `registry`, then those registered with RUNNER_TEST
+// (runner/registration.hpp). A name that stands twice ends the process with an
+// error naming both places and status 101. Returns only when the help screen or a listing was
+// printed, or when every selected test passed or was ignored; otherwise ends the process with
+// status 101.
 void runner_main(const std::vector<std::string>& args, const test_registry& registry);
 
 }  // namespace runner

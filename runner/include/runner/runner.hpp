@@ -5,5 +5,6 @@
 #include "runner/exit_hook.hpp"
 #include "runner/main.hpp"
 #include "runner/print.hpp"
+#include "runner/registration.hpp"
 #include "runner/test.hpp"
 #include "runner/thread.hpp"

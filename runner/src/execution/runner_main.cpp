@@ -18,6 +18,7 @@
 #include "execution/run_flow.hpp"
 #include "output/file.hpp"
 #include "output/stream.hpp"
+#include "registration/registry.hpp"
 #include "runner/text.hpp"
 #include "settings/environment.hpp"
 #include "settings/setup_error.hpp"
@@ -63,13 +64,17 @@ std::vector<std::string> arguments_from(int argc, char** argv) {
     return args;
 }
 
-void runner_main(const std::vector<std::string>& args, const test_registry& registry) {
+void runner_main(const std::vector<std::string>& args, const test_registry& explicit_tests) {
     capture::set_thread_name("main");
     output::use_binary_standard_streams();
     execution::watch_end_signals();
     // A reader that went away must give a write error, not end the process.
     execution::ignore_broken_pipes();
     const settings::env_lookup env = settings::process_environment();
+    const test_registry registry = registration::complete_registry(explicit_tests);
+    if (const auto duplicate = registration::duplicate_name(registry)) {
+        execution::end_with_error(*duplicate);
+    }
     output::stdout_stream out;
 
     const cli::parse_result parsed = cli::parse(args, env);

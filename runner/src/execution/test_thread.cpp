@@ -10,11 +10,8 @@
 #include <typeinfo>
 #include <variant>
 
-#if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
-#endif
-
 #include "capture/backtrace.hpp"
+#include "capture/exception_text.hpp"
 #include "capture/failure_text.hpp"
 #include "capture/sink.hpp"
 #include "capture/thread_name.hpp"
@@ -26,16 +23,6 @@
 
 namespace runner::execution {
 namespace {
-
-// The type of the exception being handled, as the source would write it.
-std::string current_exception_type() {
-#if __has_include(<cxxabi.h>)
-    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
-        return capture::demangle(type->name());
-    }
-#endif
-    return "<unknown>";
-}
 
 // Calls the test function and writes the failure text when it fails. Failures
 // that do not come from a check carry the test's own position.
@@ -50,13 +37,15 @@ test_ending call_test(const test_entry& entry) {
         capture::write_failure(
             {capture::position_text(failure.where()), failure.message(), failure.frames()});
         return {true, failure.message()};
-    } catch (const std::exception& error) {
-        capture::write_failure({capture::position_text(entry.desc), error.what(), {}});
-        return {true, std::string(error.what())};
     } catch (...) {
-        capture::write_failure(
-            {capture::position_text(entry.desc), "test ended by a non-standard exception", {}});
-        return {true, std::nullopt, current_exception_type()};
+        // An exception that escaped the test: named by its type and what(), at
+        // the test's own position.
+        capture::exception_description escaped = capture::handled_exception();
+        capture::write_failure({capture::position_text(entry.desc),
+                                "test ended by an exception: " + capture::exception_text(escaped),
+                                {}});
+        if (escaped.what) return {true, std::move(escaped.what)};
+        return {true, std::nullopt, std::move(escaped.type)};
     }
 }
 

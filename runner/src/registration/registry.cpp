@@ -1,0 +1,98 @@
+#include "registration/registry.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "runner/main.hpp"
+#include "runner/registration.hpp"
+
+namespace runner {
+namespace {
+
+// The tests registered by RUNNER_TEST. Filled while the program's static objects
+// are initialised, before main, and only read after; a function's static so that
+// it exists before the first registration of any file.
+test_registry& self_registered() {
+    static test_registry tests;
+    return tests;
+}
+
+std::string place(const test_description& desc) {
+    return desc.source_path + ":" + std::to_string(desc.start_line) + ":" +
+           std::to_string(desc.start_col);
+}
+
+}  // namespace
+
+namespace detail {
+
+void apply(test_description& desc, const ignored& attribute) {
+    desc.ignore = true;
+    desc.ignore_message = attribute.reason;
+}
+
+void apply(test_description& desc, const expect_failure& attribute) {
+    if (attribute.message) {
+        desc.expected = {expected_failure::kind::with_message, *attribute.message};
+    } else {
+        desc.expected = {expected_failure::kind::any, {}};
+    }
+}
+
+void register_test(test_entry entry) {
+    self_registered().push_back(std::move(entry));
+}
+
+}  // namespace detail
+
+test_registry registered_tests() {
+    test_registry tests = self_registered();
+    std::stable_sort(tests.begin(), tests.end(), [](const test_entry& a, const test_entry& b) {
+        return std::tie(a.desc.source_path, a.desc.start_line, a.desc.name) <
+               std::tie(b.desc.source_path, b.desc.start_line, b.desc.name);
+    });
+    return tests;
+}
+
+test_description describe(std::string name, source_position where) {
+    test_description desc;
+    desc.name = std::move(name);
+    desc.source_path = where.file;
+    desc.start_line = where.line;
+    desc.start_col = where.column;
+    desc.end_line = where.line;
+    desc.end_col = where.column;
+    return desc;
+}
+
+int main(int argc, char** argv) {
+    runner_main(arguments_from(argc, argv), {});
+    return exit_success;
+}
+
+namespace registration {
+
+test_registry complete_registry(const test_registry& explicit_tests) {
+    test_registry all = explicit_tests;
+    test_registry registered = registered_tests();
+    all.insert(all.end(), std::make_move_iterator(registered.begin()),
+               std::make_move_iterator(registered.end()));
+    return all;
+}
+
+std::optional<std::string> duplicate_name(const test_registry& registry) {
+    std::map<std::string, const test_description*> seen;
+    for (const test_entry& entry : registry) {
+        const auto [at, inserted] = seen.try_emplace(entry.desc.name, &entry.desc);
+        if (!inserted) {
+            return "test `" + entry.desc.name + "` is registered twice: at " + place(*at->second) +
+                   " and at " + place(entry.desc);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace registration
+}  // namespace runner
