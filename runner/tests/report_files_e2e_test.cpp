@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -325,7 +326,9 @@ bool read_until(launch::process& child, const std::string& marker) {
     return seen.find(marker) != std::string::npos;
 }
 
-TEST_F(ReportFiles, ARunEndedBySignalLeavesNoTemporaryFileAndThePathsAsTheyWere) {
+// An end signal puts the report files in place (what they hold is the ending
+// tests' own concern) and leaves no temporary file beside them.
+TEST_F(ReportFiles, ARunEndedBySignalPutsItsFilesInPlaceAndLeavesNoTemporaryFile) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         fs::remove_all(dir_);
@@ -347,8 +350,9 @@ TEST_F(ReportFiles, ARunEndedBySignalLeavesNoTemporaryFileAndThePathsAsTheyWere)
         for (const auto& entry : fs::directory_iterator(dir_)) {
             left.push_back(entry.path().filename().native());
         }
-        EXPECT_EQ(left, std::vector<std::string>{"report.xml"});
-        EXPECT_EQ(read(dir_ / "report.xml"), "earlier document");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"report.xml", "run.log"}));
+        EXPECT_NE(read(dir_ / "report.xml").find("interrupted by"), std::string::npos);
     }
 }
 

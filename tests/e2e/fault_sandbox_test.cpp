@@ -424,6 +424,8 @@ TEST(SandboxRemovalFault, AFolderMountedIntoTheHomeIsLeftIntactAndFailsTheScenar
     golden::tool_command command("env");
     command.arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + env.tmp().native());
     command.arg("GOLDEN_E2E_EXTRA=" + outside.native());
+    const fs::path warnings = env.dir() / "warnings";
+    command.arg("TEST_WARNINGS_OUTPUT_FILE=" + warnings.native());
     command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_setup");
     const golden::run_result r = command.run();
     const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
@@ -442,6 +444,13 @@ TEST(SandboxRemovalFault, AFolderMountedIntoTheHomeIsLeftIntactAndFailsTheScenar
     EXPECT_NE(run.err.find("warning: a sandbox home could not be removed and is left: " + home),
               std::string::npos)
         << run.err;
+    // The same warning, as its one line, in the warnings file.
+    std::ifstream warned(warnings);
+    const std::string warning_lines(std::istreambuf_iterator<char>(warned), {});
+    EXPECT_TRUE(warning_lines.starts_with(
+        "warning: a sandbox home could not be removed and is left: " + home + " ("))
+        << warning_lines;
+    EXPECT_EQ(std::count(warning_lines.begin(), warning_lines.end(), '\n'), 1) << warning_lines;
     std::ifstream kept(outside / "keep.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept\n");
     std::ifstream deep(outside / "inner" / "deep.txt");

@@ -13,6 +13,9 @@ using end_request_handler = void (*)(int request);
 // starts (threads started later inherit what this sets).
 void watch_end_requests(end_request_handler handler);
 
+// The request's name as reports give it: "SIGTERM", "Ctrl+C", ...
+const char* end_request_name(int request);
+
 // Ends the process the way `request` ends it when nothing watches for it.
 [[noreturn]] void end_by_request(int request);
 

@@ -26,6 +26,19 @@ void watch_end_requests(end_request_handler handler) {
     }).detach();
 }
 
+const char* end_request_name(int request) {
+    switch (request) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
+    }
+}
+
 void end_by_request(int request) {
     ::signal(request, SIG_DFL);
     sigset_t only;

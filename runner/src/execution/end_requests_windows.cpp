@@ -29,6 +29,19 @@ void watch_end_requests(end_request_handler handler) {
     SetConsoleCtrlHandler(on_control, TRUE);
 }
 
+const char* end_request_name(int request) {
+    switch (static_cast<DWORD>(request)) {
+        case CTRL_C_EVENT:
+            return "Ctrl+C";
+        case CTRL_BREAK_EVENT:
+            return "Ctrl+Break";
+        case CTRL_CLOSE_EVENT:
+            return "the console's closing";
+        default:
+            return "an end request";
+    }
+}
+
 void end_by_request(int /*request*/) {
     // The status a console program ends with when Ctrl+C ends it.
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));

@@ -12,6 +12,7 @@
 
 #include "capture/failure_text.hpp"
 #include "execution/end_requests.hpp"
+#include "execution/host_files.hpp"
 #include "output/temporary_files.hpp"
 #include "runner/exit_hook.hpp"
 #include "runner/main.hpp"
@@ -33,11 +34,24 @@ std::once_flag& hook_once() {
 // The signal the process is ending by, 0 while none.
 std::atomic<int> ending_signal{0};
 
+// The interruption work of the run going on, and the lock held while it is set,
+// cleared or done.
+struct interruption_slot {
+    std::mutex mutex;
+    std::function<void(int)> work;
+};
+
+interruption_slot& interruption() {
+    static interruption_slot slot;
+    return slot;
+}
+
 }  // namespace
 
 void end_process(int status) {
     output::remove_temporary_files();
     run_exit_hook();
+    remove_premature_exit_file();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
@@ -64,12 +78,27 @@ void run_exit_hook() {
     while (ending_signal.load() != 0) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+interruption_work::interruption_work(std::function<void(int request)> work) {
+    const std::lock_guard lock(interruption().mutex);
+    interruption().work = std::move(work);
+}
+
+interruption_work::~interruption_work() {
+    const std::lock_guard lock(interruption().mutex);
+    interruption().work = nullptr;
+}
+
 void watch_end_signals() {
     watch_end_requests([](int signal) {
-        // The work is done here, on an ordinary thread, never in a handler.
+        // The work is done here, on an ordinary thread, never in a handler. From
+        // now on no other thread ends the process by a status.
+        ending_signal = signal;
+        {
+            const std::lock_guard lock(interruption().mutex);
+            if (interruption().work) interruption().work(signal);
+        }
         output::remove_temporary_files();
-        std::call_once(hook_once(), [signal] {
-            ending_signal = signal;
+        std::call_once(hook_once(), [] {
             if (exit_hook()) exit_hook()();
         });
         end_by_request(signal);

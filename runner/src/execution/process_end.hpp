@@ -1,8 +1,9 @@
 // How the runner ends its own process: the suite's exit hook, run once on every
-// way out, and the thread that turns SIGINT, SIGTERM and SIGHUP into that hook
-// and then into the process's end by the same signal.
+// way out, and the thread that turns SIGINT, SIGTERM and SIGHUP into the run's
+// interruption work, that hook and then the process's end by the same signal.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runner/check.hpp"
@@ -27,6 +28,18 @@ namespace runner::execution {
 // has finished. When a signal started it, never returns: the process ends by the
 // signal.
 void run_exit_hook();
+
+// The work an end signal does first, on the thread that waits for signals and
+// before the exit hook: a run writes what its report files hold so far and puts
+// them in place. Set for as long as the object lives; the object's end waits
+// until work that has begun is done. One at a time.
+class interruption_work {
+  public:
+    explicit interruption_work(std::function<void(int request)> work);
+    ~interruption_work();
+    interruption_work(const interruption_work&) = delete;
+    interruption_work& operator=(const interruption_work&) = delete;
+};
 
 // Blocks SIGINT, SIGTERM and SIGHUP on the calling thread (every thread started
 // later inherits that) and starts the thread that waits for them. A signal that

@@ -4,18 +4,23 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "capture/terminate_hook.hpp"
+#include "execution/end_requests.hpp"
 #include "execution/outcome.hpp"
 #include "execution/process_end.hpp"
 #include "execution/report_files.hpp"
 #include "execution/run_loop.hpp"
+#include "execution/run_progress.hpp"
 #include "execution/test_thread.hpp"
 #include "execution/thread_count.hpp"
+#include "execution/totals.hpp"
+#include "output/stream.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
 #include "selection/select.hpp"
@@ -79,6 +84,8 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     plan.time = settings.time;
     if (document) plan.document = &document->form();
     plan.stack_size = stack_size;
+    run_progress progress;
+    plan.progress = &progress;
 
     const outcome_logger log_line = [&](const test_description& test, const outcome& result,
                                         std::optional<std::chrono::nanoseconds> duration) {
@@ -86,6 +93,34 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     };
     // Shared with the tests that a decided run abandons; the totals point into it.
     const auto shared_plan = std::make_shared<const run_plan>(std::move(plan));
+    // An end signal still puts the report files in place: the tests that ended
+    // with their outcomes, and each one still running as failed by the signal.
+    const interruption_work interrupted([&](int request) {
+        const std::lock_guard lock(progress.mutex);
+        if (progress.closed) return;
+        progress.closed = true;
+        const outcome result{outcome_kind::failed_with_message,
+                             std::string("interrupted by ") + end_request_name(request)};
+        const auto now = std::chrono::steady_clock::now();
+        try {
+            for (const running_test& running : progress.running) {
+                const test_description& test = shared_plan->tests[running.test].desc;
+                if (log) log->write_outcome(test, result, std::nullopt);
+                if (document) {
+                    document->form().test_outcome(test, result, now - running.started, {}, totals);
+                }
+                record_outcome(totals, test, result, {});
+            }
+            totals.duration = now - suite_start;
+            if (log) log->commit();
+            if (document) {
+                document->form().run_finish(totals);
+                document->commit();
+            }
+        } catch (const output::io_error&) {
+            // The process is ending by the signal; what could not be written is lost.
+        }
+    });
     {
         // Also without capture: the default handler would not write a failure text.
         const capture::terminate_hook hook;
@@ -94,6 +129,15 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         } catch (const spawn_failure& failure) {
             fail_main(failure.what());
         }
+    }
+    {
+        std::unique_lock lock(progress.mutex);
+        // An end signal has the report files: the process ends by it.
+        if (progress.closed) {
+            lock.unlock();
+            run_exit_hook();
+        }
+        progress.closed = true;
     }
     totals.duration = std::chrono::steady_clock::now() - suite_start;
     const bool succeeded = form->run_finish(totals);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "execution/completion.hpp"
 #include "execution/test_thread.hpp"
@@ -40,7 +41,7 @@ class loop {
 
     void serial() {
         for (std::size_t i = 0; i < plan_.tests.size(); ++i) {
-            each_form([&](report::report& form) { form.test_start(plan_.tests[i].desc); });
+            if (!report_start(i)) return;
             start(i);
             if (finish(channel_.receive())) return;
         }
@@ -60,7 +61,7 @@ class loop {
             while (pending < plan_.threads && next < plan_.tests.size()) {
                 const std::size_t i = next++;
                 const auto at = clock.now() + plan_.notice_after;
-                each_form([&](report::report& form) { form.test_start(plan_.tests[i].desc); });
+                if (!report_start(i)) return;
                 running[i] = true;
                 ++pending;
                 deadlines.push_back({i, at});
@@ -92,6 +93,24 @@ class loop {
     }
 
   private:
+    // The lock of the run's progress, when the plan has one.
+    std::unique_lock<std::mutex> lock_progress() {
+        if (plan_.progress == nullptr) return {};
+        return std::unique_lock(plan_.progress->mutex);
+    }
+
+    // Reports the start of test `i`. False when the report files are closed:
+    // the run must stop.
+    bool report_start(std::size_t i) {
+        const auto lock = lock_progress();
+        if (plan_.progress != nullptr) {
+            if (plan_.progress->closed) return false;
+            plan_.progress->running.push_back({i, std::chrono::steady_clock::now()});
+        }
+        each_form([&](report::report& form) { form.test_start(plan_.tests[i].desc); });
+        return true;
+    }
+
     template <typename Operation>
     void each_form(const Operation& operation) {
         operation(form_);
@@ -118,12 +137,19 @@ class loop {
         throw spawn_failure("failed to spawn thread to run test: " + output::describe(error));
     }
 
-    // Reports one completed test. True when the run must stop (fail-fast).
+    // Reports one completed test. True when the run must stop (fail-fast, or
+    // report files closed).
     bool finish(completion_record record) {
         const test_description& test = plan_.tests[record.test].desc;
         if (auto& thread = threads_[record.test]) {
             thread->join();
             thread.reset();
+        }
+        const auto lock = lock_progress();
+        if (plan_.progress != nullptr) {
+            if (plan_.progress->closed) return true;
+            std::erase_if(plan_.progress->running,
+                          [&](const running_test& r) { return r.test == record.test; });
         }
         log_(test, record.result, record.duration);
         form_.test_outcome(test, record.result, record.duration, record.output, totals_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "execution/completion.hpp"
+#include "execution/run_progress.hpp"
 #include "execution/test_thread.hpp"
 #include "report/report.hpp"
 #include "runner/test.hpp"
@@ -35,6 +36,9 @@ struct run_plan {
     std::chrono::milliseconds notice_after{std::chrono::seconds(60)};
     // The clock that times the notices.
     std::shared_ptr<notice_clock> clock = std::make_shared<steady_notice_clock>();
+    // Kept up to date under its lock when set; once it is closed, nothing more is
+    // reported and the call returns as after a fail-fast stop. May be null.
+    run_progress* progress = nullptr;
 };
 
 // Writes the log file's line for an outcome; called before the report sees it.

@@ -13,6 +13,7 @@
 #include "cli/parse.hpp"
 #include "execution/command_line.hpp"
 #include "execution/end_requests.hpp"
+#include "execution/host_files.hpp"
 #include "execution/listing_flow.hpp"
 #include "execution/process_end.hpp"
 #include "execution/run_flow.hpp"
@@ -68,6 +69,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
     capture::set_thread_name("main");
     output::use_binary_standard_streams();
     execution::watch_end_signals();
+    execution::create_premature_exit_file();
     // A reader that went away must give a write error, not end the process.
     execution::ignore_broken_pipes();
     const settings::env_lookup env = settings::process_environment();
@@ -93,6 +95,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
             out.write(cli::help_screen(args));
             out.flush();
             execution::run_exit_hook();
+            execution::remove_premature_exit_file();
             return;
         }
         const settings::run_settings& settings = std::get<settings::run_settings>(parsed);
@@ -100,6 +103,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
         if (settings.logfile) {
             out.write(cli::logfile_warning);
             out.flush();
+            execution::append_warning_line(cli::logfile_warning);
         }
         capture::install_stream_hook();
         const std::unique_ptr<terminal::terminal> term = terminal::set_up(out, env);
@@ -107,6 +111,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
             execution::list_tests(settings, registry, out, term.get());
             out.flush();  // the json form leaves its lines to the stream's buffering
             execution::run_exit_hook();
+            execution::remove_premature_exit_file();
             return;
         }
         const bool succeeded =
@@ -114,6 +119,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
         out.flush();
         if (!succeeded) execution::end_process(exit_failure);
         execution::run_exit_hook();
+        execution::remove_premature_exit_file();
     } catch (const output::io_error& error) {
         io_failure(error, doing);
     } catch (const settings::setup_error& error) {

@@ -1,12 +1,14 @@
 // A suite built on the runner for the tests of how its process ends: an exit
 // hook that says when it runs, a test that blocks until the process ends, a test
-// that fails at once, and one that fails once the blocking test runs.
+// that fails at once, one that fails once the blocking test runs, one that
+// gives a warning, and a second one that blocks.
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <string>
 
+#include "runner/notices.hpp"
 #include "runner/runner.hpp"
 
 namespace {
@@ -31,6 +33,12 @@ void blocks() {
     while (true) ::pause();
 }
 
+// Blocks as "blocks" does, under a name that the filter "blocks" does not take.
+void hangs() {
+    say("hanging\n");
+    while (true) ::pause();
+}
+
 void fails() {
     runner::fail("fails at once");
 }
@@ -43,6 +51,10 @@ void gives_up_while_blocked() {
 }
 
 void passes() {}
+
+void warns() {
+    runner::warn("a test's warning");
+}
 
 runner::test_entry make(const char* name, void (*fn)()) {
     runner::test_entry entry;
@@ -65,6 +77,8 @@ int main(int argc, char** argv) {
         make("fails", fails),
         make("gives_up_while_blocked", gives_up_while_blocked),
         make("passes", passes),
+        make("warns", warns),
+        make("hangs", hangs),
     };
     runner::runner_main(runner::arguments_from(argc, argv), registry);
     return runner::exit_success;
