@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitizer_build.hpp"
 #include "scratch_root.hpp"
 
 namespace {
@@ -155,20 +156,6 @@ TEST(FailureContextOf, AVeryLongStandardErrorIsBounded) {
               std::string::npos)
         << run.out.substr(0, 3000);
 }
-
-// Sanitizer builds reserve far more address space than any limit that the
-// fault needs, so tests that limit it cannot run there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizer_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitizer_build = true;
-#else
-constexpr bool sanitizer_build = false;
-#endif
-#else
-constexpr bool sanitizer_build = false;
-#endif
 
 // A 40 MB output against a 40 MB golden file that differ on every line, with
 // the suite's address space limited to 2 GB: the diff takes a fraction of its

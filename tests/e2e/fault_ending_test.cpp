@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "launch/process.hpp"
+#include "sanitizer_build.hpp"
 #include "scratch_root.hpp"
 
 namespace {
@@ -368,13 +369,8 @@ TEST(InheritedState, TooFewDescriptorsLeaveNoHomeBehind) {
 }
 
 TEST(InheritedState, OutputTooLargeToHoldFailsThatScenarioAndTheRunGoesOn) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
-#endif
-#endif
+    if (sanitizer_build)
+        GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
     e2e::tool_bodies tool = e2e::conforming_tool();
     tool["list"] = note_group + "cat /dev/zero\n";
     e2e::install(tool, e2e::conforming_golden());

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "fixture/diff.hpp"
+#include "sanitizer_build.hpp"
 
 namespace {
 
@@ -133,20 +134,6 @@ TEST(UnifiedDiffOf, HundredThousandLinesThatDifferThroughoutComparesByPositionWi
     // The hunk header and two lines for each of the 100,000 pairs; 200 shown.
     EXPECT_EQ(lines.back(), "... 199801 more lines left out");
 }
-
-// Sanitizer builds reserve far more address space than any limit that the
-// fault needs, so tests that limit it cannot run there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizer_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitizer_build = true;
-#else
-constexpr bool sanitizer_build = false;
-#endif
-#else
-constexpr bool sanitizer_build = false;
-#endif
 
 // Texts whose diff cannot get the memory it needs (an address space limit
 // just above what the process has when the diff starts): the diff says it was
