@@ -123,11 +123,11 @@ void golden_stop_all(scenario_checks& check) {
 
 namespace {
 
+using golden::run_record;
 using golden::scenario_checks;
-using golden::update_mode;
 
 runner::test_entry scenario(std::string name, unsigned line, void (*function)(scenario_checks&),
-                            update_mode mode) {
+                            const std::shared_ptr<run_record>& run) {
     runner::test_description desc;
     // Every scenario is defined as "void <name>(scenario_checks& check) {", so its
     // name starts in column 6.
@@ -139,30 +139,69 @@ runner::test_entry scenario(std::string name, unsigned line, void (*function)(sc
     desc.start_col = name_column;
     desc.end_line = line;
     desc.kind = runner::test_kind::integration;
-    return {std::move(desc), [function, mode]() -> runner::test_result {
-                golden::run_scenario(mode, function);
-                return runner::status_result(0);
-            }};
+    runner::test_function body = [function, run, name = desc.name]() -> runner::test_result {
+        golden::run_scenario(*run, name, function);
+        return runner::status_result(0);
+    };
+    return {std::move(desc), std::move(body)};
 }
+
+// The nine scenarios' golden files by scenario: every one reads NAME.exitcode
+// and, when there is one, NAME.stderr; these read NAME.stdout too.
+constexpr const char* nine_names[] = {"cleanup_session_empty",
+                                      "deliver",
+                                      "deliver_no_target",
+                                      "list_empty",
+                                      "session_resume_empty",
+                                      "setup",
+                                      "stop_all",
+                                      "stop_nonexistent",
+                                      "unknown_cmd"};
+constexpr const char* nine_with_stdout[] = {"list_empty"};
 
 }  // namespace
 
-runner::test_registry golden_registry(update_mode mode) {
+golden::golden_inventory golden_reads() {
     using namespace golden;
+    golden_inventory reads;
+    for (const char* name : nine_names) {
+        reads.files.insert(std::string(name) + ".exitcode");
+        reads.files.insert(std::string(name) + ".stderr");
+    }
+    for (const char* name : nine_with_stdout) reads.files.insert(std::string(name) + ".stdout");
+    for (const case_definition& definition :
+         load_cases(golden_dir() / "cases", shown_golden_path("cases"))) {
+        const std::string stem = "cases/" + definition.name;
+        for (const char* suffix : {".case", ".exitcode", ".stdout", ".stderr"}) {
+            reads.files.insert(stem + suffix);
+        }
+        reads.trees.insert(stem + ".home");
+        for (const case_check& check : definition.checks) {
+            if (check.what == case_check::kind::file_equals) {
+                reads.files.insert(stem + ".files/" + check.text);
+            }
+        }
+    }
+    return reads;
+}
+
+runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run) {
+    using namespace golden;
+    if (!run) run = std::make_shared<run_record>(suite_settings{});
     runner::test_registry registry{
         scenario("golden_cleanup_session_empty", golden_cleanup_session_empty_line,
-                 golden_cleanup_session_empty, mode),
-        scenario("golden_deliver", golden_deliver_line, golden_deliver, mode),
+                 golden_cleanup_session_empty, run),
+        scenario("golden_deliver", golden_deliver_line, golden_deliver, run),
         scenario("golden_deliver_no_target", golden_deliver_no_target_line,
-                 golden_deliver_no_target, mode),
-        scenario("golden_list_empty", golden_list_empty_line, golden_list_empty, mode),
+                 golden_deliver_no_target, run),
+        scenario("golden_list_empty", golden_list_empty_line, golden_list_empty, run),
         scenario("golden_session_resume_empty", golden_session_resume_empty_line,
-                 golden_session_resume_empty, mode),
-        scenario("golden_setup", golden_setup_line, golden_setup, mode),
-        scenario("golden_stop_all", golden_stop_all_line, golden_stop_all, mode),
+                 golden_session_resume_empty, run),
+        scenario("golden_setup", golden_setup_line, golden_setup, run),
+        scenario("golden_stop_all", golden_stop_all_line, golden_stop_all, run),
         scenario("golden_stop_nonexistent", golden_stop_nonexistent_line, golden_stop_nonexistent,
-                 mode),
-        scenario("golden_unknown_cmd", golden_unknown_cmd_line, golden_unknown_cmd, mode),
+                 run),
+        scenario("golden_unknown_cmd", golden_unknown_cmd_line, golden_unknown_cmd, run),
     };
     const std::size_t nine = registry.size();
     for (case_definition& definition :
@@ -175,7 +214,7 @@ runner::test_registry golden_registry(update_mode mode) {
             }
         }
         registry.push_back(
-            case_entry(std::make_shared<const case_definition>(std::move(definition)), mode));
+            case_entry(std::make_shared<const case_definition>(std::move(definition)), run));
     }
     return registry;
 }

@@ -1,14 +1,22 @@
 // The suite program: checks its own settings (the re-recording switch, the limits
-// of a tool run, the case files) before anything runs, makes sure whatever it leaves
-// running or on disk goes when it ends, and hands its command line and the
-// registry of the scenarios to the runner.
+// of a tool run, the actual-output folder, the case files) before anything runs,
+// makes sure whatever it leaves running or on disk goes when it ends, hands its
+// command line and the registry of the scenarios to the runner, and does the
+// run's end: obsolete golden files, the review of pending changes, the reminder
+// about created files.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "fixture/case_file.hpp"
 #include "fixture/live_registry.hpp"
 #include "fixture/platform.hpp"
+#include "fixture/review.hpp"
+#include "fixture/run_end.hpp"
+#include "fixture/suite_settings.hpp"
 #include "fixture/time_limit.hpp"
 #include "golden_rook.hpp"
 #include "runner/main.hpp"
@@ -17,15 +25,23 @@
 int main(int argc, char** argv) {
     golden::keep_tool_ends();
     runner::test_registry registry;
+    std::shared_ptr<golden::run_record> run;
+    golden::golden_inventory reads;
     try {
         golden::tool_time_limit();
         golden::tool_grace();
         golden::tool_output_limit();
-        registry = golden_registry(golden::parse_update_mode(std::getenv(golden::update_variable)));
+        run = std::make_shared<golden::run_record>(
+            golden::read_suite_settings(argc > 0 ? argv[0] : "golden_rook"));
+        registry = golden_registry(run);
+        reads = golden_reads();
     } catch (const golden::time_limit_error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return runner::exit_failure;
     } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "error: %s\n", error.what());
+        return runner::exit_failure;
+    } catch (const golden::suite_setting_error& error) {
         std::fprintf(stderr, "error: %s\n", error.what());
         return runner::exit_failure;
     } catch (const golden::case_file_error& error) {
@@ -33,7 +49,21 @@ int main(int argc, char** argv) {
         return runner::exit_failure;
     }
     golden::live_registry::instance().adopt_orphans();
-    runner::set_exit_hook([] { golden::live_registry::instance().end(); });
+    // The runner does the hook on this thread when the run has ended (after its
+    // report), and on a thread of its own when an end signal came: then only
+    // the tools and homes go.
+    const std::thread::id main_thread = std::this_thread::get_id();
+    int status = runner::exit_success;
+    const std::size_t scenario_count = registry.size();
+    runner::set_exit_hook([&] {
+        if (std::this_thread::get_id() == main_thread) {
+            golden::stdout_buffer buffer;
+            std::ostream out(&buffer);
+            status = golden::finish_run(*run, scenario_count, reads, std::cin, out,
+                                        golden::review_in_colour());
+        }
+        golden::live_registry::instance().end();
+    });
     runner::runner_main(runner::arguments_from(argc, argv), registry);
-    return runner::exit_success;
+    return status;
 }

@@ -133,12 +133,16 @@ class suite_env {
     fs::path log() const { return dir_ / "calls.log"; }
 
     // Runs the scratch suite with the given arguments and "NAME=VALUE"
-    // settings; ROOK_BINARY is unset unless one of them sets it. Every run must
+    // settings; ROOK_BINARY, CI and the actual-output folders are unset unless
+    // one of them sets it (CI sets CI=true for every test). Every run must
     // leave the temporary directory empty: no sandbox home outlives its scenario.
     suite_run run(const std::vector<std::string>& settings = {},
                   const std::vector<std::string>& args = {}) const {
         golden::tool_command command("env");
-        command.arg("-u").arg("ROOK_BINARY");
+        for (const char* name :
+             {"ROOK_BINARY", "CI", "GOLDEN_ROOK_ACTUAL_DIR", "TEST_UNDECLARED_OUTPUTS_DIR"}) {
+            command.arg("-u").arg(name);
+        }
         command.arg("TMPDIR=" + tmp().native()).arg("E2E_LOG=" + log().native());
         for (const auto& s : settings) command.arg(s);
         command.arg(GOLDEN_ROOK_E2E_SUITE);

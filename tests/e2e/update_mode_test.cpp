@@ -224,8 +224,8 @@ TEST(UpdateMode, AnyOtherValueIsAnErrorBeforeAnythingRuns) {
         EXPECT_EQ(run.exit_code, 101);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err,
-                  "error: GOLDEN_ROOK_UPDATE must be 1 (re-record golden files) or 0 or empty "
-                  "(off), not 'yes'\n");
+                  "error: GOLDEN_ROOK_UPDATE must be 1 or always (re-record golden files), review "
+                  "(accept or reject each change) or 0 or empty (off), not 'yes'\n");
     }
     EXPECT_TRUE(env.calls().empty()) << "the tool ran";
 }

@@ -20,23 +20,26 @@ namespace {
 namespace fs = std::filesystem;
 using golden::update_mode;
 
-TEST(UpdateMode, OneIsOnAndUnsetEmptyOrZeroAreOff) {
+TEST(UpdateMode, OneAndAlwaysAreOnReviewIsReviewAndUnsetEmptyOrZeroAreOff) {
     EXPECT_EQ(golden::parse_update_mode("1"), update_mode::on);
+    EXPECT_EQ(golden::parse_update_mode("always"), update_mode::on);
+    EXPECT_EQ(golden::parse_update_mode("review"), update_mode::review);
     EXPECT_EQ(golden::parse_update_mode(nullptr), update_mode::off);
     EXPECT_EQ(golden::parse_update_mode(""), update_mode::off);
     EXPECT_EQ(golden::parse_update_mode("0"), update_mode::off);
 }
 
 TEST(UpdateMode, AnyOtherValueIsAnErrorNamingVariableAndValue) {
-    for (const char* value : {"yes", "true", "01", " 1", "1 ", "2", "\xff"}) {
+    for (const char* value : {"yes", "true", "01", " 1", "1 ", "2", "\xff", "Review", "ALWAYS"}) {
         SCOPED_TRACE(value);
         try {
             golden::parse_update_mode(value);
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& e) {
             const std::string message = e.what();
-            EXPECT_EQ(message.rfind("GOLDEN_ROOK_UPDATE must be 1 (re-record golden files) or 0 "
-                                    "or empty (off), not '",
+            EXPECT_EQ(message.rfind("GOLDEN_ROOK_UPDATE must be 1 or always (re-record golden "
+                                    "files), review (accept or reject each change) or 0 or empty "
+                                    "(off), not '",
                                     0),
                       0u)
                 << message;
