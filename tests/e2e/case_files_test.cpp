@@ -205,10 +205,10 @@ TEST(CaseFile, UpdateModeRecordsACaseWithTheLongestNameAllowed) {
     const e2e::suite_env env;
     const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_" + name});
     EXPECT_EQ(update.exit_code, 0) << update.out;
-    EXPECT_EQ(update.err, "updated tests/golden/rook/cases/" + name +
-                              ".exitcode: (missing) -> 0\n"
-                              "updated tests/golden/rook/cases/" +
-                              name + ".stdout: (missing) -> 5 bytes\n");
+    EXPECT_EQ(update.err, "created tests/golden/rook/cases/" + name +
+                              ".exitcode: 0\n"
+                              "created tests/golden/rook/cases/" +
+                              name + ".stdout: 5 bytes\n");
     const e2e::suite_run check = env.run({}, {"golden_" + name});
     EXPECT_EQ(check.exit_code, 0) << check.out;
 }
@@ -219,8 +219,8 @@ TEST(CaseFile, UpdateModeRecordsTheGoldenFilesOfANewCase) {
     const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_new_case"});
     EXPECT_EQ(update.exit_code, 0) << update.out;
     EXPECT_EQ(update.err,
-              "updated tests/golden/rook/cases/new_case.exitcode: (missing) -> 0\n"
-              "updated tests/golden/rook/cases/new_case.stdout: (missing) -> 5 bytes\n");
+              "created tests/golden/rook/cases/new_case.exitcode: 0\n"
+              "created tests/golden/rook/cases/new_case.stdout: 5 bytes\n");
     const e2e::suite_run check = env.run({}, {"golden_new_case"});
     EXPECT_EQ(check.exit_code, 0) << check.out;
 }

@@ -207,7 +207,8 @@ std::vector<failing_check> failing_checks() {
          {{"setup.exitcode", std::nullopt}},
          "golden_setup",
          "Failed to read " + golden_path("setup.exitcode") +
-             ": No such file or directory (os error 2)"},
+             ": No such file or directory (os error 2)\n"
+             "the golden file is missing: the update mode creates it"},
         {"GoldenExitCodeNotANumber",
          {},
          {{"stop_all.exitcode", "1.0\n"}},
@@ -245,7 +246,8 @@ std::vector<failing_check> failing_checks() {
          {{"list_empty.stdout", std::nullopt}},
          "golden_list_empty",
          "Failed to read " + golden_path("list_empty.stdout") +
-             ": No such file or directory (os error 2)"},
+             ": No such file or directory (os error 2)\n"
+             "the golden file is missing: the update mode creates it"},
     };
 }
 

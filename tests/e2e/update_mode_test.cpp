@@ -56,7 +56,7 @@ std::vector<std::string> update_lines(const e2e::suite_run& run) {
     std::vector<std::string> lines;
     std::istringstream in(run.err);
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("updated ")) lines.push_back(line);
+        if (line.starts_with("updated ") || line.starts_with("created ")) lines.push_back(line);
     }
     return lines;
 }
@@ -84,7 +84,7 @@ TEST(UpdateMode, RerecordsAChangedToolInOneRunAndTheNextRunPasses) {
                   (std::vector<std::string>{
                       "updated tests/golden/rook/list_empty.stdout: 0 bytes -> 11 bytes",
                       "updated tests/golden/rook/setup.exitcode: 0 -> 1",
-                      "updated tests/golden/rook/stop_all.exitcode: (missing) -> 0",
+                      "created tests/golden/rook/stop_all.exitcode: 0",
                   }))
             << update.err;
     }

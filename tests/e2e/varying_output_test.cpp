@@ -58,7 +58,7 @@ std::vector<std::string> update_lines(const e2e::suite_run& run) {
     std::vector<std::string> lines;
     std::istringstream in(run.err);
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("updated ")) lines.push_back(line);
+        if (line.starts_with("updated ") || line.starts_with("created ")) lines.push_back(line);
     }
     return lines;
 }
@@ -76,12 +76,11 @@ TEST(VaryingOutput, AToolPrintingItsHomeATimeAndAnIdIsRecordedOnceAndThenPassesE
     const e2e::suite_env env;
     const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
     EXPECT_EQ(update.exit_code, 0) << update.out;
-    EXPECT_EQ(update_lines(update),
-              (std::vector<std::string>{
-                  "updated tests/golden/rook/cases/c.exitcode: (missing) -> 0",
-                  "updated tests/golden/rook/cases/c.stdout: (missing) -> 61 bytes",
-                  "updated tests/golden/rook/cases/c.stderr: (missing) -> 19 bytes",
-              }))
+    EXPECT_EQ(update_lines(update), (std::vector<std::string>{
+                                        "created tests/golden/rook/cases/c.exitcode: 0",
+                                        "created tests/golden/rook/cases/c.stdout: 61 bytes",
+                                        "created tests/golden/rook/cases/c.stderr: 19 bytes",
+                                    }))
         << update.err;
     // The tool's path holds the project root: the longer match wins.
     EXPECT_EQ(content(cases / "c.stdout"),
@@ -344,9 +343,9 @@ TEST(FileGolden, IsRecordedByTheUpdateModeWithItsPlaceholders) {
                     "redact STAMP stamp=\\d+\n$ rook write out/a.txt\nfile-equals out/a.txt\n");
     const e2e::suite_run again = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
     EXPECT_EQ(again.exit_code, 0) << again.out;
-    EXPECT_EQ(update_lines(again),
-              (std::vector<std::string>{
-                  "updated tests/golden/rook/cases/c.files/out/a.txt: (missing) -> 20 bytes"}));
+    EXPECT_EQ(
+        update_lines(again),
+        (std::vector<std::string>{"created tests/golden/rook/cases/c.files/out/a.txt: 20 bytes"}));
     EXPECT_EQ(content(cases / "c.files/out/a.txt"), "home=[HOME]\n[STAMP]\n");
     EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
 }

@@ -1,0 +1,409 @@
+// From a failing run to a reviewed change, through the built suite: actual
+// outputs left as files, the hints of failure texts, obsolete golden files,
+// the writing modes where CI is set, and the review under a terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scratch_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path cases = e2e::scratch_golden / "cases";
+
+std::string content(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The conforming tool, with `list` printing one rook and `info` a line that
+// holds the sandbox home, which a case records as [HOME].
+e2e::tool_bodies changed_tool() {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = "echo alpha; echo 'No rooks.' >&2";
+    tool["info"] = "echo \"home: $HOME\"; echo 'id: 2'";
+    return tool;
+}
+
+// The scratch root with the changed tool: golden_list_empty fails on its
+// standard output, golden_info (a case) on its line after the placeholder,
+// and every other scenario passes.
+void install_failing() {
+    e2e::install(changed_tool(), e2e::conforming_golden());
+    e2e::write_file(cases / "info.case", "$ rook info\n");
+    e2e::write_file(cases / "info.exitcode", "0\n");
+    e2e::write_file(cases / "info.stdout", "home: [HOME]\nid: 1\n");
+}
+
+// The path of every file under `dir`, relative to it, in name order.
+std::vector<std::string> files_under(const fs::path& dir) {
+    std::vector<std::string> files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(dir));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The failure block of `name` in the report, from its position line on.
+std::string failure_of(const e2e::suite_run& run, const std::string& name,
+                       const std::string& file = "tests/golden_rook.cpp") {
+    const auto failure = e2e::find_failure(run.out, name, file);
+    return failure ? failure->rest : std::string();
+}
+
+TEST(ActualOutputs, FailedGoldenChecksLeaveTheirOutputAndFailureTextAndNothingElse) {
+    for (const std::string variable : {"GOLDEN_ROOK_ACTUAL_DIR", "TEST_UNDECLARED_OUTPUTS_DIR"}) {
+        SCOPED_TRACE(variable);
+        install_failing();
+        const e2e::suite_env env;
+        const fs::path dir = env.dir() / "actual/made/here";
+        const e2e::suite_run run = env.run({variable + "=" + dir.native()});
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_EQ(files_under(dir), (std::vector<std::string>{
+                                        "tests/golden/rook/cases/info.stdout",
+                                        "tests/golden/rook/cases/info.stdout.failure.txt",
+                                        "tests/golden/rook/list_empty.stdout",
+                                        "tests/golden/rook/list_empty.stdout.failure.txt",
+                                    }));
+        EXPECT_EQ(content(dir / "tests/golden/rook/list_empty.stdout"), "alpha\n");
+        // The text the update mode would write: the placeholder stays.
+        EXPECT_EQ(content(dir / "tests/golden/rook/cases/info.stdout"), "home: [HOME]\nid: 2\n");
+        const std::string failure =
+            content(dir / "tests/golden/rook/list_empty.stdout.failure.txt");
+        EXPECT_NE(failure_of(run, "golden_list_empty").find(failure), std::string::npos)
+            << "the failure text beside the output is not the report's:\n"
+            << failure;
+        EXPECT_NE(failure.find("+alpha\n"), std::string::npos) << failure;
+
+        // Copying the folder over the project root accepts everything.
+        fs::copy(dir, e2e::scratch_root,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const e2e::suite_run again = env.run({variable + "=" + dir.native() + "-2"});
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(files_under(dir.native() + "-2"), std::vector<std::string>{})
+            << "a passing run left actual outputs";
+    }
+}
+
+TEST(ActualOutputs, AFolderThatCannotBeWrittenIsAnErrorBeforeAnythingRuns) {
+    install_failing();
+    const e2e::suite_env env;
+    const fs::path file = env.dir() / "a-file";
+    e2e::write_file(file, "");
+    const e2e::suite_run run = env.run({"GOLDEN_ROOK_ACTUAL_DIR=" + (file / "below").native()});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("error: cannot write the actual outputs to GOLDEN_ROOK_ACTUAL_DIR " +
+                                (file / "below").native() + ": ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
+TEST(Hints, AGoldenMismatchEndsWithTheCommandThatReRecordsJustThatScenario) {
+    install_failing();
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_list_empty", "golden_info"});
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string hint = "to accept the actual output: GOLDEN_ROOK_UPDATE=1 " +
+                             std::string(GOLDEN_ROOK_E2E_SUITE) + " --exact ";
+    EXPECT_NE(failure_of(run, "golden_list_empty").find("+alpha\n" + hint + "golden_list_empty\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(failure_of(run, "golden_info", "tests/golden/rook/cases/info.case")
+                  .find(hint + "golden_info\n"),
+              std::string::npos)
+        << run.out;
+    // A failure that re-recording cannot mend gives no such hint.
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = ":";
+    e2e::install(tool, e2e::conforming_golden());
+    const e2e::suite_run marker = env.run({}, {"golden_list_empty"});
+    EXPECT_EQ(marker.exit_code, 101);
+    EXPECT_EQ(marker.out.find("GOLDEN_ROOK_UPDATE=1"), std::string::npos) << marker.out;
+}
+
+// Which obsolete entries a full run finds, by kind.
+void install_obsolete() {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    e2e::write_file(cases / "kept.case", "$ rook list\n");
+    e2e::write_file(cases / "kept.exitcode", "0\n");
+    e2e::write_file(cases / "kept.stdout", "");
+    e2e::write_file(e2e::scratch_golden / "setup.stdout", "");         // a golden of no scenario
+    e2e::write_file(e2e::scratch_golden / "x.cas", "");                // an unknown suffix
+    e2e::write_file(cases / "gone.exitcode", "0\n");                   // a removed case
+    e2e::write_file(cases / "gone.home/.claude/settings.json", "{}");  // its prepared home
+}
+
+const std::vector<std::string> obsolete_names = {
+    "tests/golden/rook/cases/gone.exitcode",
+    "tests/golden/rook/cases/gone.home/",
+    "tests/golden/rook/setup.stdout",
+    "tests/golden/rook/x.cas",
+};
+
+TEST(ObsoleteGoldens, AFullRunWarnsCiFailsUpdateRemovesAFilteredRunSaysNothing) {
+    struct mode {
+        std::string label;
+        std::vector<std::string> settings;
+        std::vector<std::string> args;
+        int status;
+        std::string line_head;  // each obsolete file's line starts so; empty: none
+        bool removed;
+    };
+    const std::vector<mode> modes = {
+        {"full run", {}, {}, 0, "warning: obsolete golden file ", false},
+        {"full run in CI", {"CI=true"}, {}, 101, "error: obsolete golden file ", false},
+        {"CI=false", {"CI=false"}, {}, 0, "warning: obsolete golden file ", false},
+        {"update", {"GOLDEN_ROOK_UPDATE=1"}, {}, 0, "removed ", true},
+        {"filtered", {"CI=true"}, {"golden_s"}, 0, "", false},
+        {"skipped", {"CI=true"}, {"--skip", "golden_setup"}, 0, "", false},
+        {"update, filtered", {"GOLDEN_ROOK_UPDATE=1"}, {"golden_setup"}, 0, "", false},
+    };
+    for (const mode& m : modes) {
+        SCOPED_TRACE(m.label);
+        install_obsolete();
+        const e2e::suite_env env;
+        std::vector<std::string> settings = m.settings;
+        settings.push_back("TEST_WARNINGS_OUTPUT_FILE=" + (env.dir() / "warnings").native());
+        const e2e::suite_run run = env.run(settings, m.args);
+        EXPECT_EQ(run.exit_code, m.status) << run.out << run.err;
+        for (const std::string& name : obsolete_names) {
+            const std::string line = m.line_head + name + ": no scenario reads it\n";
+            if (m.line_head.empty()) {
+                EXPECT_EQ(run.err.find(name), std::string::npos) << run.err;
+            } else {
+                EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+            }
+            EXPECT_EQ(fs::exists(e2e::scratch_root / name), !m.removed) << name;
+        }
+        if (m.line_head.starts_with("warning")) {
+            // After the report, with the way to remove them; also as warnings.
+            EXPECT_NE(run.err.find("remove them, or run every scenario with GOLDEN_ROOK_UPDATE=1 "),
+                      std::string::npos)
+                << run.err;
+            EXPECT_NE(content(env.dir() / "warnings")
+                          .find("warning: " + m.line_head.substr(9) + obsolete_names.front()),
+                      std::string::npos);
+        }
+        EXPECT_TRUE(fs::exists(cases / "kept.case"));
+        EXPECT_TRUE(fs::exists(e2e::scratch_golden / "list_empty.stdout"));
+    }
+}
+
+TEST(UpdateSafety, WritingModesAreRefusedInCiUnlessAlways) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = "echo alpha; echo 'No rooks.' >&2";
+    const e2e::suite_env env;
+    for (const std::string value : {"1", "review"}) {
+        for (const std::string ci : {"true", "1", "yes"}) {
+            SCOPED_TRACE(value + " with CI=" + ci);
+            e2e::install(tool, e2e::conforming_golden());
+            const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=" + value, "CI=" + ci});
+            EXPECT_EQ(run.exit_code, 101);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err.rfind("error: GOLDEN_ROOK_UPDATE=" + value +
+                                        " writes golden files and is refused where CI is set; "
+                                        "GOLDEN_ROOK_UPDATE=always writes there too\n",
+                                    0),
+                      0u)
+                << run.err;
+            EXPECT_EQ(content(e2e::scratch_golden / "list_empty.stdout"), "");
+        }
+    }
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+    for (const std::string ci : {"true", "", "0", "false"}) {
+        SCOPED_TRACE("always with CI=" + ci);
+        e2e::install(tool, e2e::conforming_golden());
+        const e2e::suite_run run = env.run(
+            {"GOLDEN_ROOK_UPDATE=" + std::string(ci == "true" ? "always" : "1"), "CI=" + ci},
+            {"golden_list_empty"});
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(content(e2e::scratch_golden / "list_empty.stdout"), "alpha\n");
+    }
+}
+
+TEST(UpdateSafety, CreatedFilesAreNamedApartAndThoseGitDoesNotKnowAreRecalled) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = "echo alpha; echo 'No rooks.' >&2";
+    std::map<std::string, std::string> golden = e2e::conforming_golden();
+    golden.erase("stop_all.exitcode");
+    golden.erase("setup.exitcode");
+    const e2e::suite_env env;
+    const std::vector<std::string> args = {"golden_list_empty", "golden_stop_all", "golden_setup"};
+    {
+        SCOPED_TRACE("no git work tree");  // the scratch root lies in the ignored build tree
+        e2e::install(tool, golden);
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, args);
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_NE(run.err.find("updated tests/golden/rook/list_empty.stdout: 0 bytes -> 6 bytes\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("created tests/golden/rook/stop_all.exitcode: 0\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("note:"), std::string::npos) << run.err;
+    }
+    {
+        SCOPED_TRACE("a git work tree that tracks setup.exitcode");
+        e2e::install(tool, golden);
+        e2e::write_file(e2e::scratch_golden / "setup.exitcode", "0\n");
+        const std::string git = "git -C '" + e2e::scratch_root.native() + "' ";
+        ASSERT_EQ(std::system(
+                      (git + "init -q && " + git + "add tests/golden/rook/setup.exitcode").c_str()),
+                  0);
+        fs::remove(e2e::scratch_golden / "setup.exitcode");
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, args);
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_TRUE(run.err.ends_with(
+            "note: 1 created golden file is not known to git yet; add before committing: git add "
+            "tests/golden/rook/stop_all.exitcode\n"))
+            << run.err;
+    }
+}
+
+// A run of the scratch suite whose standard input, output and error are a
+// pseudo-terminal; each time the output ends with the review's question the
+// next answer is typed.
+struct terminal_run {
+    int exit_code = -1;
+    std::string out;
+};
+
+terminal_run run_in_terminal(const e2e::suite_env& env, std::vector<std::string> answers,
+                             const std::vector<std::string>& args = {"-q"}) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
+    const std::string slave_name = ::ptsname(master);
+    std::vector<std::string> words = {"env"};
+    for (const char* name : {"ROOK_BINARY", "CI", "GOLDEN_ROOK_ACTUAL_DIR",
+                             "TEST_UNDECLARED_OUTPUTS_DIR", "NO_COLOR"}) {
+        words.insert(words.end(), {"-u", name});
+    }
+    words.insert(words.end(), {"TERM=xterm", "TMPDIR=" + env.tmp().native(),
+                               "GOLDEN_ROOK_UPDATE=review", GOLDEN_ROOK_E2E_SUITE});
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const int slave = ::open(slave_name.c_str(), O_RDWR);
+        if (slave < 0) ::_exit(126);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+        ::close(master);
+        ::execvp("env", argv.data());
+        ::_exit(127);
+    }
+    terminal_run result;
+    const std::string question = "[q]uit: ";
+    std::size_t asked = 0;
+    for (;;) {
+        pollfd wait{master, POLLIN, 0};
+        if (::poll(&wait, 1, 60'000) <= 0) break;  // a review that waits on nothing
+        char buffer[4096];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) break;  // EIO: every holder of the terminal has gone
+        result.out.append(buffer, static_cast<std::size_t>(got));
+        if (result.out.ends_with(question) && asked < answers.size()) {
+            const std::string typed = answers[asked++] + "\n";
+            EXPECT_EQ(::write(master, typed.data(), typed.size()),
+                      static_cast<ssize_t>(typed.size()));
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Three pending changes, reviewed in path order: list_empty.stdout,
+// setup.exitcode, stop_all.exitcode (new).
+void install_three_changes() {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["list"] = "echo alpha; echo 'No rooks.' >&2";
+    std::map<std::string, std::string> golden = e2e::conforming_golden();
+    golden["setup.exitcode"] = "5\n";
+    golden.erase("stop_all.exitcode");
+    e2e::install(tool, golden);
+}
+
+TEST(Review, EachChangeIsAcceptedOrRejectedAndTheFilesOnDiskSaySo) {
+    struct answers_case {
+        std::vector<std::string> answers;
+        std::string list_empty;  // the file's content afterwards
+        std::string setup;
+        bool stop_all_created;
+        std::string summary;
+        int status;
+    };
+    const std::vector<answers_case> table = {
+        {{"y", "n", "y"}, "alpha\n", "5\n", true, "review: 2 accepted, 1 rejected", 101},
+        {{"n", "a"}, "", "0\n", true, "review: 2 accepted, 1 rejected", 101},
+        {{"y", "q"}, "alpha\n", "5\n", false, "review: 1 accepted, 2 rejected", 101},
+        {{"what", "a"}, "alpha\n", "0\n", true, "review: 3 accepted, 0 rejected", 0},
+    };
+    const e2e::suite_env env;
+    for (const answers_case& c : table) {
+        std::string label;
+        for (const std::string& a : c.answers) label += a + " ";
+        SCOPED_TRACE(label);
+        install_three_changes();
+        const terminal_run run = run_in_terminal(env, c.answers);
+        EXPECT_EQ(run.exit_code, c.status) << run.out;
+        EXPECT_EQ(content(e2e::scratch_golden / "list_empty.stdout"), c.list_empty);
+        EXPECT_EQ(content(e2e::scratch_golden / "setup.exitcode"), c.setup);
+        EXPECT_EQ(fs::exists(e2e::scratch_golden / "stop_all.exitcode"), c.stop_all_created);
+        EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+        // Each change shows its path and its diff, coloured on a terminal.
+        EXPECT_NE(run.out.find("[1/3] tests/golden/rook/list_empty.stdout"), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("\x1b[32m+alpha\x1b[0m"), std::string::npos) << run.out;
+        // The report came first: nothing was written while it ran.
+        EXPECT_LT(run.out.find("test result: "), run.out.find("[1/3]")) << run.out;
+    }
+    {
+        SCOPED_TRACE("an accepted file is named as the update mode names it");
+        install_three_changes();
+        const terminal_run run = run_in_terminal(env, {"a"});
+        EXPECT_NE(run.out.find("updated tests/golden/rook/setup.exitcode: 5 -> 0"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("created tests/golden/rook/stop_all.exitcode: 0"), std::string::npos)
+            << run.out;
+    }
+}
+
+TEST(Review, WithoutATerminalIsRefusedBeforeAnythingRuns) {
+    install_three_changes();
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=review"});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "error: GOLDEN_ROOK_UPDATE=review asks about each change and needs a terminal on "
+              "standard input; GOLDEN_ROOK_UPDATE=1 writes every change\n");
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+    EXPECT_EQ(content(e2e::scratch_golden / "setup.exitcode"), "5\n");
+}
+
+}  // namespace
