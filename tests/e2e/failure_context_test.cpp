@@ -176,7 +176,12 @@ TEST(FailureContextOf, TheDiffOfLargeOutputsStaysWithinASmallMultipleOfThem) {
     const e2e::suite_env env;
     golden::tool_command command("bash");
     command.arg("-c").arg("ulimit -v 2000000 && exec \"$@\"").arg("bash");
-    command.arg("env").arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + env.tmp().native());
+    command.arg("env")
+        .arg("-u")
+        .arg("ROOK_BINARY")
+        .arg("-u")
+        .arg("CI")
+        .arg("TMPDIR=" + env.tmp().native());
     command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_list_empty");
     const golden::run_result r = command.run();
     const std::string out(r.out.begin(), r.out.end());

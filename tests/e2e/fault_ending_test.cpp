@@ -53,8 +53,8 @@ launch::options suite_command(const e2e::suite_env& env, const fs::path& groups,
                               const std::vector<std::string>& prefix = {}) {
     std::vector<std::string> words = prefix;
     for (const std::string& word :
-         {std::string("env"), std::string("-u"), std::string("ROOK_BINARY"),
-          "TMPDIR=" + env.tmp().native(), "E2E_LOG=" + env.log().native(),
+         {std::string("env"), std::string("-u"), std::string("ROOK_BINARY"), std::string("-u"),
+          std::string("CI"), "TMPDIR=" + env.tmp().native(), "E2E_LOG=" + env.log().native(),
           "GOLDEN_E2E_EXTRA=" + groups.native()}) {
         words.push_back(word);
     }

@@ -60,7 +60,11 @@ TEST(ParallelRunsFault, TenFullRunsAtOnceAllPassAndLeaveNoSandboxHome) {
     for (int i = 0; i < runs; ++i) {
         threads.emplace_back([&, i] {
             golden::tool_command command("env");
-            command.arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + tmpdir.path().native());
+            command.arg("-u")
+                .arg("ROOK_BINARY")
+                .arg("-u")
+                .arg("CI")
+                .arg("TMPDIR=" + tmpdir.path().native());
             command.arg(suite.native());
             try {
                 results[i] = command.run();

@@ -128,8 +128,9 @@ class suite_copy {
 
     // Runs the copy with the copied root and "NAME=VALUE" `settings`, without ROOK_BINARY.
     std::vector<std::string> command(const std::vector<std::string>& settings) const {
-        std::vector<std::string> words = {"env", "-u", "ROOK_BINARY",
-                                          "GOLDEN_ROOK_PROJECT_ROOT=" + (dir_ / "root").native()};
+        std::vector<std::string> words = {
+            "env", "-u", "ROOK_BINARY",
+            "-u",  "CI", "GOLDEN_ROOK_PROJECT_ROOT=" + (dir_ / "root").native()};
         words.insert(words.end(), settings.begin(), settings.end());
         words.push_back(program().native());
         return words;
@@ -422,7 +423,7 @@ TEST(SandboxRemovalFault, AFolderMountedIntoTheHomeIsLeftIntactAndFailsTheScenar
     const home_mounts_undone undo(env.tmp(), "mnt");
 
     golden::tool_command command("env");
-    command.arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + env.tmp().native());
+    command.arg("-u").arg("ROOK_BINARY").arg("-u").arg("CI").arg("TMPDIR=" + env.tmp().native());
     command.arg("GOLDEN_E2E_EXTRA=" + outside.native());
     const fs::path warnings = env.dir() / "warnings";
     command.arg("TEST_WARNINGS_OUTPUT_FILE=" + warnings.native());

@@ -184,7 +184,12 @@ TEST(UpdateMode, AFailedWriteRecordsNoneOfTheScenariosFilesAndLeavesNoTemporaryF
     // SIGXFSZ, which stays ignored through exec.
     golden::tool_command command("bash");
     command.arg("-c").arg("ulimit -f 64 && trap '' XFSZ && exec \"$@\"").arg("bash");
-    command.arg("env").arg("-u").arg("ROOK_BINARY").arg("TMPDIR=" + env.tmp().native());
+    command.arg("env")
+        .arg("-u")
+        .arg("ROOK_BINARY")
+        .arg("-u")
+        .arg("CI")
+        .arg("TMPDIR=" + env.tmp().native());
     command.arg("GOLDEN_ROOK_UPDATE=1").arg(GOLDEN_ROOK_E2E_SUITE).arg("golden_list_empty");
     const golden::run_result r = command.run();
     const std::string out(r.out.begin(), r.out.end());
