@@ -19,6 +19,12 @@ const std::string make_ready =
     "mkdir -p \"$HOME/.claude/hollowtree/rookery/$2\"; : > "
     "\"$HOME/.claude/hollowtree/rookery/$2/ready\"\n";
 
+// The last line of a golden mismatch's failure text.
+std::string rerecord_hint(const std::string& scenario) {
+    return "\nto accept the actual output: GOLDEN_ROOK_UPDATE=1 " +
+           std::string(GOLDEN_ROOK_E2E_SUITE) + " --exact " + scenario;
+}
+
 struct context_case {
     const char* label;
     e2e::tool_bodies changed_tool;
@@ -39,7 +45,8 @@ std::vector<context_case> context_cases() {
              " setup testid\n"
              "stderr:\n"
              "  READY:testid\n"
-             "  disk full\\r"},
+             "  disk full\\r" +
+             rerecord_hint("golden_setup")},
         {"StandardOutputShowsADiffAgainstTheGoldenFile",
          {{"list", "printf 'alpha\\nbeta\\r\\ngamma'; echo 'No rooks.' >&2"}},
          {{"list_empty.stdout", "alpha\nbeta\ngamma\n"}},
@@ -60,7 +67,8 @@ std::vector<context_case> context_cases() {
              "-gamma\n"
              "+beta\\r\n"
              "+gamma\n"
-             "\\ No newline at end of file"},
+             "\\ No newline at end of file" +
+             rerecord_hint("golden_list_empty")},
         {"MarkerOfAPipelineShowsTheShellCommandAndAnEmptyStandardError",
          {{"deliver", "cat > /dev/null; echo \"SENT:$2\""}},
          {},
@@ -97,7 +105,8 @@ std::vector<context_case> context_cases() {
              "--- golden tests/golden/rook/list_empty.stdout\n"
              "+++ actual\n"
              "@@ -0,0 +1 @@\n"
-             "+alpha"},
+             "+alpha" +
+             rerecord_hint("golden_list_empty")},
     };
 }
 
