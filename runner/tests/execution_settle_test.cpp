@@ -7,7 +7,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using runner::expected_failure;
-using runner::execution::outcome_kind;
+using runner::results::outcome_kind;
 using runner::execution::settle;
 using runner::execution::test_ending;
 

@@ -16,10 +16,10 @@
 namespace runner::report::testing {
 
 // What the run loop hands the forms.
-using execution::listing_counts;
-using execution::outcome;
-using execution::outcome_kind;
-using execution::run_totals;
+using results::listing_counts;
+using results::outcome;
+using results::outcome_kind;
+using results::run_totals;
 
 class recording_stream final : public output::output_stream {
   public:
@@ -130,6 +130,10 @@ inline const outcome passed{outcome_kind::passed, {}};
 inline const outcome failed{outcome_kind::failed, {}};
 inline const outcome ignored{outcome_kind::ignored, {}};
 inline const outcome too_slow{outcome_kind::time_limit_exceeded, {}};
+// A failed test whose failure text carried `message`.
+inline outcome failed_because(std::string message) {
+    return {outcome_kind::failed, std::move(message)};
+}
 inline outcome failed_with(std::string message) {
     return {outcome_kind::failed_with_message, std::move(message)};
 }

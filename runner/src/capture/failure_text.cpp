@@ -50,7 +50,11 @@ std::mutex& failure_lock() {
 
 void write_failure(const failure& what) {
     std::lock_guard guard(failure_lock());
-    write(stream::err, failure_text(what));
+    if (const auto target = thread_target()) {
+        target->append_failure(failure_text(what), what.message);
+    } else {
+        write(stream::err, failure_text(what));
+    }
 }
 
 }  // namespace runner::capture

@@ -34,7 +34,8 @@ struct failure {
 std::string failure_text(const failure& what);
 
 // Writes the calling thread's failure text, in one piece and under a
-// process-wide lock, to its capture target or else to standard error.
+// process-wide lock, to its capture target (which keeps its message as the
+// test's last failure) or else to standard error.
 void write_failure(const failure& what);
 
 // The process-wide lock under which failure texts are written.

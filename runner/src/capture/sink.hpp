@@ -11,21 +11,34 @@
 namespace runner::capture {
 
 // A test's captured output, written by the test's threads, read by the runner
-// after the test has completed.
+// after the test has completed; with it, the message of the last failure text
+// written to it.
 class buffer {
   public:
     void append(std::string_view bytes) {
         std::lock_guard lock(mutex_);
         bytes_.append(bytes);
     }
+    // Appends a failure text and keeps its message as the last failure's.
+    void append_failure(std::string_view text, std::string message) {
+        std::lock_guard lock(mutex_);
+        bytes_.append(text);
+        failure_message_ = std::move(message);
+    }
     std::string contents() const {
         std::lock_guard lock(mutex_);
         return bytes_;
+    }
+    // Empty when no failure text was written.
+    std::string failure_message() const {
+        std::lock_guard lock(mutex_);
+        return failure_message_;
     }
 
   private:
     mutable std::mutex mutex_;
     std::string bytes_;
+    std::string failure_message_;
 };
 
 // The calling thread's capture target, or null.

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "execution/outcome.hpp"
 #include "execution/report_files.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
+#include "results/outcome.hpp"
 #include "selection/select.hpp"
 
 namespace runner::execution {
@@ -18,7 +18,7 @@ void list_tests(const settings::run_settings& settings, const test_registry& reg
     open_log_file(settings, log);
     form->discovery_start();
     const selection::selection selected = selection::select(registry, settings);
-    listing_counts counts;
+    results::listing_counts counts;
     for (const test_entry& entry : selected.tests) {
         form->discovered(entry.desc, "test");
         if (log) log->write_listed(entry.desc);

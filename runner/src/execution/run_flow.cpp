@@ -12,17 +12,17 @@
 
 #include "capture/terminate_hook.hpp"
 #include "execution/end_requests.hpp"
-#include "execution/outcome.hpp"
 #include "execution/process_end.hpp"
 #include "execution/report_files.hpp"
 #include "execution/run_loop.hpp"
 #include "execution/run_progress.hpp"
 #include "execution/test_thread.hpp"
 #include "execution/thread_count.hpp"
-#include "execution/totals.hpp"
 #include "output/stream.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
+#include "results/outcome.hpp"
+#include "results/totals.hpp"
 #include "selection/select.hpp"
 #include "selection/shuffle.hpp"
 #include "settings/setup_error.hpp"
@@ -63,7 +63,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     const auto suite_start = std::chrono::steady_clock::now();
     run_plan plan;
     selection::selection selected = selection::select(registry, settings);
-    run_totals totals;
+    results::run_totals totals;
     totals.total = selected.tests.size();
     totals.filtered_out = selected.filtered_out;
 
@@ -87,7 +87,8 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     run_progress progress;
     plan.progress = &progress;
 
-    const outcome_logger log_line = [&](const test_description& test, const outcome& result,
+    const outcome_logger log_line = [&](const test_description& test,
+                                        const results::outcome& result,
                                         std::optional<std::chrono::nanoseconds> duration) {
         if (log) log->write_outcome(test, result, duration);
     };
@@ -99,8 +100,8 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         const std::lock_guard lock(progress.mutex);
         if (progress.closed) return;
         progress.closed = true;
-        const outcome result{outcome_kind::failed_with_message,
-                             std::string("interrupted by ") + end_request_name(request)};
+        const results::outcome result{results::outcome_kind::failed_with_message,
+                                      std::string("interrupted by ") + end_request_name(request)};
         const auto now = std::chrono::steady_clock::now();
         try {
             for (const running_test& running : progress.running) {
@@ -109,7 +110,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
                 if (document) {
                     document->form().test_outcome(test, result, now - running.started, {}, totals);
                 }
-                record_outcome(totals, test, result, {});
+                results::record_outcome(totals, test, result, {});
             }
             totals.duration = now - suite_start;
             if (log) log->commit();

@@ -8,8 +8,8 @@
 
 #include "execution/completion.hpp"
 #include "execution/test_thread.hpp"
-#include "execution/totals.hpp"
 #include "output/stream.hpp"
+#include "results/totals.hpp"
 
 namespace runner::execution {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class loop {
   public:
     loop(std::shared_ptr<const run_plan> plan, report::report& form, const outcome_logger& log,
-         run_totals& totals)
+         results::run_totals& totals)
         : keep_(std::move(plan)),
           plan_(*keep_),
           form_(form),
@@ -120,7 +120,7 @@ class loop {
     void start(std::size_t i) {
         const test_entry& entry = plan_.tests[i];
         if (!plan_.run_tests || entry.desc.ignore) {
-            channel_.send({i, {outcome_kind::ignored, {}}, std::nullopt, {}});
+            channel_.send({i, {results::outcome_kind::ignored, {}}, std::nullopt, {}});
             return;
         }
         const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_, plan_.stack_size};
@@ -157,8 +157,8 @@ class loop {
             plan_.document->test_outcome(test, record.result, record.elapsed, record.output,
                                          totals_);
         }
-        const bool failed = is_failure(record.result.kind);
-        record_outcome(totals_, test, record.result, std::move(record.output));
+        const bool failed = results::is_failure(record.result.kind);
+        results::record_outcome(totals_, test, record.result, std::move(record.output));
         return failed && plan_.fail_fast;
     }
 
@@ -166,7 +166,7 @@ class loop {
     const run_plan& plan_;
     report::report& form_;
     const outcome_logger& log_;
-    run_totals& totals_;
+    results::run_totals& totals_;
     completion_channel channel_;
     std::vector<std::optional<test_thread>> threads_;
 };
@@ -181,7 +181,7 @@ std::vector<std::unique_ptr<loop>>& abandoned_loops() {
 }  // namespace
 
 void run_tests(std::shared_ptr<const run_plan> plan, report::report& form,
-               const outcome_logger& log, run_totals& totals) {
+               const outcome_logger& log, results::run_totals& totals) {
     auto state = std::make_unique<loop>(std::move(plan), form, log, totals);
     const auto abandon_if_running = [&] {
         // Tests still running when the run is decided (fail-fast, an output error,

@@ -42,7 +42,7 @@ struct run_plan {
 };
 
 // Writes the log file's line for an outcome; called before the report sees it.
-using outcome_logger = std::function<void(const test_description&, const outcome&,
+using outcome_logger = std::function<void(const test_description&, const results::outcome&,
                                           std::optional<std::chrono::nanoseconds>)>;
 
 // A test thread could not be started for a reason other than a temporary shortage.
@@ -59,6 +59,6 @@ class spawn_failure : public std::runtime_error {
 // tests the totals also point to), and the caller must end the process (after the exit hook)
 // without tearing down the runner under them.
 void run_tests(std::shared_ptr<const run_plan> plan, report::report& form,
-               const outcome_logger& log, run_totals& totals);
+               const outcome_logger& log, results::run_totals& totals);
 
 }  // namespace runner::execution

@@ -65,8 +65,11 @@ void run_test(const test_job& job, completion_slot& slot) noexcept {
         }
         std::optional<std::chrono::nanoseconds> duration;
         if (job.time->has_value()) duration = elapsed;
-        outcome result = settle(entry.desc, ending, duration, *job.time);
+        results::outcome result = settle(entry.desc, ending, duration, *job.time);
         std::string output = target ? target->contents() : std::string();
+        if (result.kind == results::outcome_kind::failed && target) {
+            result.message = target->failure_message();
+        }
         // Nothing below allocates: the record takes everything or keeps its own
         // failure.
         completion_record& record = slot.record();

@@ -28,7 +28,7 @@ void write_discovered(colour_output& out, const test_description& test, std::str
 }
 
 void write_result_section(colour_output& out, std::string_view kind,
-                          const std::vector<execution::finished_test>& tests) {
+                          const std::vector<results::finished_test>& tests) {
     std::string header = "\n";
     header += kind;
     header += ":\n";
@@ -59,7 +59,7 @@ void write_result_section(colour_output& out, std::string_view kind,
     }
 }
 
-void write_summary(colour_output& out, const execution::run_totals& totals) {
+void write_summary(colour_output& out, const results::run_totals& totals) {
     out.write_plain("\ntest result: ");
     if (totals.failed == 0) {
         out.write_pretty("ok", colour_role::success);

@@ -22,22 +22,22 @@ class junit_report final : public report {
     // A listing asks for the pretty form instead; these write nothing.
     void discovery_start() override;
     void discovered(const test_description& test, std::string_view kind) override;
-    void discovery_finish(const execution::listing_counts& counts) override;
+    void discovery_finish(const results::listing_counts& counts) override;
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
     void long_running(const test_description& test, std::chrono::seconds running_for) override;
     // Only collects: the document is written whole at run finish.
-    void test_outcome(const test_description& test, const execution::outcome& result,
+    void test_outcome(const test_description& test, const results::outcome& result,
                       std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const execution::run_totals& totals) override;
-    bool run_finish(const execution::run_totals& totals) override;
+                      const results::run_totals& totals) override;
+    bool run_finish(const results::run_totals& totals) override;
 
   private:
     struct collected {
         std::string class_name;
         std::string test_name;
-        execution::outcome result;
+        results::outcome result;
         std::chrono::nanoseconds duration;
         std::string output;
     };
@@ -53,10 +53,9 @@ class junit_report final : public report {
 // "integration", "documentation", "other"); the test name is always the full name.
 std::string_view junit_class_name(test_kind kind);
 
-// The message of the `failure` element of a failed test: in its captured output,
-// the first non-empty line after the last line that starts a failure text
-// ("thread 'NAME' (ID) panicked at POSITION:"); nothing when there is none, as
-// when capture is off.
-std::optional<std::string_view> junit_failure_message(std::string_view output);
+// The message of the `failure` element of a failed test: the first non-empty
+// line of its failure's message; nothing when there is none (as when capture
+// is off).
+std::optional<std::string_view> junit_failure_message(std::string_view message);
 
 }  // namespace runner::report

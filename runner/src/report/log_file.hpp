@@ -21,7 +21,7 @@ class log_file {
 
     // "ok NAME", "failed: MESSAGE NAME", ... with " <0.123s>" when a duration is
     // present. Written before the report sees the outcome.
-    void write_outcome(const test_description& test, const execution::outcome& result,
+    void write_outcome(const test_description& test, const results::outcome& result,
                        std::optional<std::chrono::nanoseconds> duration);
     // "test NAME".
     void write_listed(const test_description& test);
@@ -38,7 +38,7 @@ class log_file {
 };
 
 // The line for an outcome, line break included.
-std::string log_line(const test_description& test, const execution::outcome& result,
+std::string log_line(const test_description& test, const results::outcome& result,
                      std::optional<std::chrono::nanoseconds> duration);
 
 }  // namespace runner::report

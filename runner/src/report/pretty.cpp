@@ -28,7 +28,7 @@ void pretty_report::discovered(const test_description& test, std::string_view ki
     write_discovered(out_, test, kind);
 }
 
-void pretty_report::discovery_finish(const execution::listing_counts& counts) {
+void pretty_report::discovery_finish(const results::listing_counts& counts) {
     if (counts.tests != 0 || counts.benchmarks != 0) out_.write_plain("\n");
     out_.write_plain(count_phrase(counts.tests, "test") + ", " +
                      count_phrase(counts.benchmarks, "benchmark") + "\n");
@@ -65,26 +65,26 @@ void pretty_report::write_duration(const test_description& test,
     }
 }
 
-void pretty_report::test_outcome(const test_description& test, const execution::outcome& result,
+void pretty_report::test_outcome(const test_description& test, const results::outcome& result,
                                  std::optional<std::chrono::nanoseconds> duration, std::string_view,
-                                 const execution::run_totals&) {
+                                 const results::run_totals&) {
     if (multithreaded_) write_name_column(test);
     switch (result.kind) {
-        case execution::outcome_kind::passed:
+        case results::outcome_kind::passed:
             out_.write_pretty("ok", colour_role::success);
             break;
-        case execution::outcome_kind::failed:
-        case execution::outcome_kind::failed_with_message:
+        case results::outcome_kind::failed:
+        case results::outcome_kind::failed_with_message:
             out_.write_pretty("FAILED", colour_role::failure);
             break;
-        case execution::outcome_kind::ignored:
+        case results::outcome_kind::ignored:
             if (test.ignore_message) {
                 out_.write_pretty("ignored, " + *test.ignore_message, colour_role::warning);
             } else {
                 out_.write_pretty("ignored", colour_role::warning);
             }
             break;
-        case execution::outcome_kind::time_limit_exceeded:
+        case results::outcome_kind::time_limit_exceeded:
             out_.write_pretty("FAILED (time limit exceeded)", colour_role::failure);
             break;
     }
@@ -92,7 +92,7 @@ void pretty_report::test_outcome(const test_description& test, const execution::
     out_.write_plain("\n");
 }
 
-bool pretty_report::run_finish(const execution::run_totals& totals) {
+bool pretty_report::run_finish(const results::run_totals& totals) {
     if (show_output_) write_result_section(out_, "successes", totals.passes);
     if (totals.failed != 0) {
         if (!totals.failures.empty()) write_result_section(out_, "failures", totals.failures);

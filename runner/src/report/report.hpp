@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "execution/outcome.hpp"
+#include "results/outcome.hpp"
 #include "runner/test.hpp"
 
 namespace runner::report {
@@ -37,7 +37,7 @@ class report {
     // Comes once per selected test, in registry order. `kind` is "test".
     virtual void discovered(const test_description& test, std::string_view kind) = 0;
     // Comes last, with the counts of what was discovered.
-    virtual void discovery_finish(const execution::listing_counts& counts) = 0;
+    virtual void discovery_finish(const results::listing_counts& counts) = 0;
 
     // Run.
     // Comes first, before any test starts. `count` is the number of selected
@@ -53,12 +53,12 @@ class report {
     // Comes once per started test, after its test_start. `duration` is present
     // when times are measured; `output` is its captured output (empty without
     // capture). `totals` are the run totals as they stood before this outcome.
-    virtual void test_outcome(const test_description& test, const execution::outcome& result,
+    virtual void test_outcome(const test_description& test, const results::outcome& result,
                               std::optional<std::chrono::nanoseconds> duration,
-                              std::string_view output, const execution::run_totals& totals) = 0;
+                              std::string_view output, const results::run_totals& totals) = 0;
     // Comes last, with the complete totals and the suite's duration. Returns
     // whether the run succeeded: the failed count is 0.
-    virtual bool run_finish(const execution::run_totals& totals) = 0;
+    virtual bool run_finish(const results::run_totals& totals) = 0;
 };
 
 }  // namespace runner::report

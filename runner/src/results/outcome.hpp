@@ -1,5 +1,5 @@
-// What a run makes of each test, and what it counts: made and filled by the run
-// loop, read by the report forms.
+// The results model: what a run makes of each test, and what it counts. Made
+// and filled by execution, read by the report forms; below both.
 #pragma once
 
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include "runner/test.hpp"
 
-namespace runner::execution {
+namespace runner::results {
 
 enum class outcome_kind { passed, failed, failed_with_message, ignored, time_limit_exceeded };
 
@@ -30,7 +30,11 @@ constexpr bool is_failure(outcome_kind kind) {
 
 struct outcome {
     outcome_kind kind = outcome_kind::passed;
-    std::string message;  // failed_with_message only
+    // failed: the message of the last failure text the test's threads wrote to
+    // its captured output (empty without capture); failed_with_message: the
+    // runner's own message (the expected failure that did not come, the end
+    // signal that interrupted it).
+    std::string message;
 };
 
 // A test with its captured output, as the run totals keep it.
@@ -59,4 +63,4 @@ struct listing_counts {
     std::size_t ignored = 0;
 };
 
-}  // namespace runner::execution
+}  // namespace runner::results

@@ -1,6 +1,6 @@
-#include "execution/totals.hpp"
+#include "results/totals.hpp"
 
-namespace runner::execution {
+namespace runner::results {
 
 void record_outcome(run_totals& totals, const test_description& test, const outcome& result,
                     std::string output) {
@@ -27,4 +27,4 @@ void record_outcome(run_totals& totals, const test_description& test, const outc
     }
 }
 
-}  // namespace runner::execution
+}  // namespace runner::results
