@@ -114,6 +114,18 @@ TEST(JunitFailureMessage, IsTheFirstNonEmptyLineOfTheFailuresMessage) {
     }
 }
 
+TEST_F(JunitForm, TheFilesFormShowsTheTimeMeasuredEvenWhenTheConsoleShowsNone) {
+    for (const auto times : {junit_times::shown, junit_times::always_measured}) {
+        console con;
+        junit_report form(con.out, false, times);
+        const run_totals totals;
+        form.test_outcome({a, passed, std::nullopt, 1500ms, "", totals});
+        form.run_finish(totals);
+        const std::string time = times == junit_times::shown ? R"(time="0")" : R"(time="1.5")";
+        EXPECT_NE(con.stream.text.find(time), std::string::npos) << con.stream.text;
+    }
+}
+
 TEST_F(JunitForm, WritesOnlyTheDeclarationUntilRunFinish) {
     console con;
     junit_report form(con.out, false);

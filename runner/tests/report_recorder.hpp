@@ -83,7 +83,8 @@ class run_driver {
 
     void finish(const test_description& test, outcome result, std::string output = {},
                 std::optional<std::chrono::nanoseconds> duration = std::nullopt) {
-        form_.test_outcome(test, result, duration, output, totals);
+        form_.test_outcome({test, result, duration, duration.value_or(std::chrono::nanoseconds{0}),
+                            output, totals});
         switch (result.kind) {
             case outcome_kind::passed:
                 ++totals.passed;

@@ -21,6 +21,7 @@
 #include "output/stream.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
+#include "report/fan_out.hpp"
 #include "results/outcome.hpp"
 #include "results/totals.hpp"
 #include "selection/select.hpp"
@@ -59,6 +60,15 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     std::optional<report::junit_file> document;
     open_junit_file(settings, document);
     if (settings.shard_status_file) create_shard_status_file(*settings.shard_status_file);
+    // The report files' forms, which an end signal still finishes, and every
+    // form: the log line is written before the console form sees the outcome.
+    report::fan_out files;
+    if (log) files.add(*log);
+    if (document) files.add(document->form());
+    report::fan_out forms;
+    if (log) forms.add(*log);
+    forms.add(*form);
+    if (document) forms.add(document->form());
 
     const auto suite_start = std::chrono::steady_clock::now();
     run_plan plan;
@@ -69,8 +79,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
 
     std::optional<std::uint64_t> seed = settings.shuffle_seed;
     if (!seed && settings.shuffle) seed = clock_seed();
-    form->run_start(selected.tests.size(), seed);
-    if (document) document->form().run_start(selected.tests.size(), seed);
+    forms.run_start(selected.tests.size(), seed);
 
     plan.tests = std::move(selected.tests);
     if (seed) {
@@ -82,16 +91,10 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     plan.capture = !settings.no_capture;
     plan.fail_fast = settings.fail_fast;
     plan.time = settings.time;
-    if (document) plan.document = &document->form();
     plan.stack_size = stack_size;
     run_progress progress;
     plan.progress = &progress;
 
-    const outcome_logger log_line = [&](const test_description& test,
-                                        const results::outcome& result,
-                                        std::optional<std::chrono::nanoseconds> duration) {
-        if (log) log->write_outcome(test, result, duration);
-    };
     // Shared with the tests that a decided run abandons; the totals point into it.
     const auto shared_plan = std::make_shared<const run_plan>(std::move(plan));
     // An end signal still puts the report files in place: the tests that ended
@@ -106,18 +109,13 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         try {
             for (const running_test& running : progress.running) {
                 const test_description& test = shared_plan->tests[running.test].desc;
-                if (log) log->write_outcome(test, result, std::nullopt);
-                if (document) {
-                    document->form().test_outcome(test, result, now - running.started, {}, totals);
-                }
+                files.test_outcome({test, result, std::nullopt, now - running.started, {}, totals});
                 results::record_outcome(totals, test, result, {});
             }
             totals.duration = now - suite_start;
+            files.run_finish(totals);
             if (log) log->commit();
-            if (document) {
-                document->form().run_finish(totals);
-                document->commit();
-            }
+            if (document) document->commit();
         } catch (const output::io_error&) {
             // The process is ending by the signal; what could not be written is lost.
         }
@@ -126,7 +124,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         // Also without capture: the default handler would not write a failure text.
         const capture::terminate_hook hook;
         try {
-            run_tests(shared_plan, *form, log_line, totals);
+            run_tests(shared_plan, forms, totals);
         } catch (const spawn_failure& failure) {
             fail_main(failure.what());
         }
@@ -141,12 +139,9 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         progress.closed = true;
     }
     totals.duration = std::chrono::steady_clock::now() - suite_start;
-    const bool succeeded = form->run_finish(totals);
+    const bool succeeded = forms.run_finish(totals);
     if (log) commit(*log);
-    if (document) {
-        document->form().run_finish(totals);
-        commit(*document);
-    }
+    if (document) commit(*document);
     return succeeded;
 }
 

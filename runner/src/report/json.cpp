@@ -62,9 +62,11 @@ void json_report::long_running(const test_description& test, std::chrono::second
     write(line.string("type", "test").string("event", "timeout").string("name", test.name));
 }
 
-void json_report::test_outcome(const test_description& test, const results::outcome& result,
-                               std::optional<std::chrono::nanoseconds> duration,
-                               std::string_view output, const results::run_totals&) {
+void json_report::test_outcome(const outcome_event& ended) {
+    const test_description& test = ended.test;
+    const results::outcome& result = ended.result;
+    const std::optional<std::chrono::nanoseconds> duration = ended.duration;
+    const std::string_view output = ended.output;
     const bool passed = result.kind == results::outcome_kind::passed;
     std::string_view event = "failed";
     if (passed) event = "ok";

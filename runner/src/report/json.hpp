@@ -20,9 +20,7 @@ class json_report final : public report {
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
     void long_running(const test_description& test, std::chrono::seconds running_for) override;
-    void test_outcome(const test_description& test, const results::outcome& result,
-                      std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const results::run_totals& totals) override;
+    void test_outcome(const outcome_event& ended) override;
     bool run_finish(const results::run_totals& totals) override;
 
   private:

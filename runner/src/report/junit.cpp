@@ -31,12 +31,8 @@ std::optional<std::string_view> junit_failure_message(std::string_view message) 
     return std::nullopt;
 }
 
-junit_report::junit_report(colour_output& out, bool show_output)
-    : out_(out.stream()), show_output_(show_output) {}
-
-void junit_report::discovery_start() {}
-void junit_report::discovered(const test_description&, std::string_view) {}
-void junit_report::discovery_finish(const results::listing_counts&) {}
+junit_report::junit_report(colour_output& out, bool show_output, junit_times times)
+    : out_(out.stream()), show_output_(show_output), times_(times) {}
 
 void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
     // Only the declaration goes out early: a run that ends before its finish
@@ -44,15 +40,15 @@ void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
     out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
-void junit_report::test_start(const test_description&) {}
-void junit_report::long_running(const test_description&, std::chrono::seconds) {}
-
-void junit_report::test_outcome(const test_description& test, const results::outcome& result,
-                                std::optional<std::chrono::nanoseconds> duration,
-                                std::string_view output, const results::run_totals&) {
-    if (result.kind == results::outcome_kind::ignored) return;  // counted in "skipped" only
-    outcomes_.push_back({std::string(junit_class_name(test.kind)), test.name, result,
-                         duration.value_or(std::chrono::nanoseconds{0}), std::string(output)});
+void junit_report::test_outcome(const outcome_event& ended) {
+    // An ignored test is counted in "skipped" only.
+    if (ended.result.kind == results::outcome_kind::ignored) return;
+    const std::chrono::nanoseconds time =
+        times_ == junit_times::always_measured
+            ? ended.elapsed
+            : ended.duration.value_or(std::chrono::nanoseconds{0});
+    outcomes_.push_back({std::string(junit_class_name(ended.test.kind)), ended.test.name,
+                         ended.result, time, std::string(ended.output)});
 }
 
 void junit_report::write_testcase(xml_element& suite, const collected& test) const {

@@ -34,12 +34,11 @@ std::string log_line(const test_description& test, const results::outcome& resul
 
 log_file::log_file(std::string path) : file_(std::move(path)) {}
 
-void log_file::write_outcome(const test_description& test, const results::outcome& result,
-                             std::optional<std::chrono::nanoseconds> duration) {
-    file_.write(log_line(test, result, duration));
+void log_file::test_outcome(const outcome_event& ended) {
+    file_.write(log_line(ended.test, ended.result, ended.duration));
 }
 
-void log_file::write_listed(const test_description& test) {
+void log_file::discovered(const test_description& test, std::string_view) {
     file_.write("test " + test.name + "\n");
 }
 

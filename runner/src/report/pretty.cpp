@@ -65,9 +65,10 @@ void pretty_report::write_duration(const test_description& test,
     }
 }
 
-void pretty_report::test_outcome(const test_description& test, const results::outcome& result,
-                                 std::optional<std::chrono::nanoseconds> duration, std::string_view,
-                                 const results::run_totals&) {
+void pretty_report::test_outcome(const outcome_event& ended) {
+    const test_description& test = ended.test;
+    const results::outcome& result = ended.result;
+    const std::optional<std::chrono::nanoseconds> duration = ended.duration;
     if (multithreaded_) write_name_column(test);
     switch (result.kind) {
         case results::outcome_kind::passed:

@@ -42,9 +42,9 @@ void terse_report::short_result(std::string_view mark, colour_role role) {
     if (column_ % (line_width + 1) == line_width) progress_mark();
 }
 
-void terse_report::test_outcome(const test_description& test, const results::outcome& result,
-                                std::optional<std::chrono::nanoseconds>, std::string_view,
-                                const results::run_totals&) {
+void terse_report::test_outcome(const outcome_event& ended) {
+    const test_description& test = ended.test;
+    const results::outcome& result = ended.result;
     switch (result.kind) {
         case results::outcome_kind::passed:
             short_result(".", colour_role::success);
