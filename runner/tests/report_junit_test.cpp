@@ -114,6 +114,21 @@ TEST(JunitFailureMessage, IsTheFirstNonEmptyLineOfTheFailuresMessage) {
     }
 }
 
+// A failure that names itself gets that line as its message, and its failure
+// text (with the diff a CI viewer is to show) as the element's content.
+TEST_F(JunitForm, FailureElementHoldsTheFailureTextAndTheSummaryItNamedItselfBy) {
+    outcome result = failed_because("assertion failed\n--- golden g\n+++ actual\n+alpha");
+    result.summary = "stdout differs from g";
+    result.failure_text = "\nthread 'golden_a' (7) panicked at a.cpp:1:2:\n" + result.message;
+    EXPECT_EQ(testcase(result, "out"),
+              R"(<testcase classname="integration" name="golden_a" time="0">)"
+              R"(<failure message="stdout differs from g" type="assert"><![CDATA[]]>&#xA;)"
+              R"(<![CDATA[thread 'golden_a' (7) panicked at a.cpp:1:2:]]>&#xA;)"
+              R"(<![CDATA[assertion failed]]>&#xA;<![CDATA[--- golden g]]>&#xA;)"
+              R"(<![CDATA[+++ actual]]>&#xA;<![CDATA[+alpha]]></failure>)"
+              R"(<system-out><![CDATA[out]]></system-out></testcase>)");
+}
+
 TEST_F(JunitForm, TheFilesFormShowsTheTimeMeasuredEvenWhenTheConsoleShowsNone) {
     for (const auto times : {junit_times::shown, junit_times::always_measured}) {
         console con;

@@ -11,6 +11,7 @@
 #include "output/stream.hpp"
 #include "report/colour_output.hpp"
 #include "report/report.hpp"
+#include "results/totals.hpp"
 #include "terminal/terminal.hpp"
 
 namespace runner::report::testing {
@@ -85,28 +86,7 @@ class run_driver {
                 std::optional<std::chrono::nanoseconds> duration = std::nullopt) {
         form_.test_outcome({test, result, duration, duration.value_or(std::chrono::nanoseconds{0}),
                             output, totals});
-        switch (result.kind) {
-            case outcome_kind::passed:
-                ++totals.passed;
-                totals.passes.push_back({&test, output});
-                break;
-            case outcome_kind::failed:
-                ++totals.failed;
-                totals.failures.push_back({&test, output});
-                break;
-            case outcome_kind::failed_with_message:
-                ++totals.failed;
-                totals.failures.push_back({&test, output + "note: " + result.message});
-                break;
-            case outcome_kind::ignored:
-                ++totals.ignored;
-                totals.ignored_tests.push_back({&test, output});
-                break;
-            case outcome_kind::time_limit_exceeded:
-                ++totals.failed;
-                totals.time_failures.push_back({&test, output});
-                break;
-        }
+        results::record_outcome(totals, test, result, std::move(output));
     }
 
     // Serial runs announce the test just before its outcome.

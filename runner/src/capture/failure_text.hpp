@@ -26,7 +26,8 @@ std::string position_text(const test_description& test);
 struct failure {
     std::string position;  // "file:line:column"
     std::string message;
-    std::vector<void*> frames;  // empty unless backtraces are on
+    std::vector<void*> frames;     // empty unless backtraces are on
+    failure_details details = {};  // what the failure tells the reports
 };
 
 // Assembles the calling thread's failure text. Takes the first-failure note

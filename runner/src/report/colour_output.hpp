@@ -28,6 +28,11 @@ class colour_output {
     // and flushes.
     void write_pretty(std::string_view word, colour_role role);
 
+    // Writes a unified diff with its removed lines in the failure role's colour
+    // and its added lines in the success role's (only with a terminal and the
+    // flag on; the `---`/`+++` headers stay plain), and flushes.
+    void write_diff(std::string_view diff);
+
     bool colour() const { return colour_ && term_ != nullptr; }
     output::output_stream& stream() { return out_; }
 

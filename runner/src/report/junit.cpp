@@ -67,10 +67,14 @@ void junit_report::write_testcase(xml_element& suite, const collected& test) con
                 xml_element failure = testcase.child("failure");
                 if (test.result.kind == results::outcome_kind::failed_with_message) {
                     failure.attribute("message", test.result.message);
+                } else if (!test.result.summary.empty()) {
+                    failure.attribute("message", test.result.summary);
                 } else if (const auto message = junit_failure_message(test.result.message)) {
                     failure.attribute("message", *message);
                 }
                 failure.attribute("type", "assert");
+                // A CI viewer shows the content: the failure text, its diff included.
+                if (!test.result.failure_text.empty()) failure.text(test.result.failure_text);
             }
             if (!test.output.empty()) testcase.child("system-out").text(test.output);
             break;

@@ -50,9 +50,9 @@ class junit_report final : public report_base {
 // "integration", "documentation", "other"); the test name is always the full name.
 std::string_view junit_class_name(test_kind kind);
 
-// The message of the `failure` element of a failed test: the first non-empty
-// line of its failure's message; nothing when there is none (as when capture
-// is off).
+// The message of the `failure` element of a failed test that named no summary
+// line: the first non-empty line of its failure's message; nothing when there
+// is none (as when capture is off).
 std::optional<std::string_view> junit_failure_message(std::string_view message);
 
 }  // namespace runner::report
