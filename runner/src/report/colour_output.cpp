@@ -23,7 +23,7 @@ terminal::colour colour_of(colour_role role) {
 
 }  // namespace
 
-void colour_output::write_pretty(std::string_view word, colour_role role) {
+void colour_output::write_coloured(std::string_view word, colour_role role) {
     if (colour_ && term_ != nullptr) {
         term_->set_foreground(colour_of(role));
         out_.write(word);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/console.hpp"
+#include "report/shared_text.hpp"
 #include "report/time_display.hpp"
 
 namespace runner::report {
@@ -57,9 +57,9 @@ void pretty_report::write_duration(const test_description& test,
     const std::string text = " <" + test_time(duration) + ">";
     const auto threshold = time_->threshold_for(test.kind);
     if (out_.colour() && settings::reached(duration, threshold.critical)) {
-        out_.write_pretty(text, colour_role::failure);
+        out_.write_coloured(text, colour_role::failure);
     } else if (out_.colour() && settings::reached(duration, threshold.warn)) {
-        out_.write_pretty(text, colour_role::warning);
+        out_.write_coloured(text, colour_role::warning);
     } else {
         out_.write_plain(text);
     }
@@ -72,21 +72,21 @@ void pretty_report::test_outcome(const outcome_event& ended) {
     if (multithreaded_) write_name_column(test);
     switch (result.kind) {
         case results::outcome_kind::passed:
-            out_.write_pretty("ok", colour_role::success);
+            out_.write_coloured("ok", colour_role::success);
             break;
         case results::outcome_kind::failed:
         case results::outcome_kind::failed_with_message:
-            out_.write_pretty("FAILED", colour_role::failure);
+            out_.write_coloured("FAILED", colour_role::failure);
             break;
         case results::outcome_kind::ignored:
             if (test.ignore_message) {
-                out_.write_pretty("ignored, " + *test.ignore_message, colour_role::warning);
+                out_.write_coloured("ignored, " + *test.ignore_message, colour_role::warning);
             } else {
-                out_.write_pretty("ignored", colour_role::warning);
+                out_.write_coloured("ignored", colour_role::warning);
             }
             break;
         case results::outcome_kind::time_limit_exceeded:
-            out_.write_pretty("FAILED (time limit exceeded)", colour_role::failure);
+            out_.write_coloured("FAILED (time limit exceeded)", colour_role::failure);
             break;
     }
     if (time_ && duration) write_duration(test, *duration);

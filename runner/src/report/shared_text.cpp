@@ -1,4 +1,4 @@
-#include "report/console.hpp"
+#include "report/shared_text.hpp"
 
 #include <algorithm>
 #include <string>
@@ -88,9 +88,9 @@ void write_result_section(colour_output& out, std::string_view kind,
 void write_summary(colour_output& out, const results::run_totals& totals) {
     out.write_plain("\ntest result: ");
     if (totals.failed == 0) {
-        out.write_pretty("ok", colour_role::success);
+        out.write_coloured("ok", colour_role::success);
     } else {
-        out.write_pretty("FAILED", colour_role::failure);
+        out.write_coloured("FAILED", colour_role::failure);
     }
     out.write_plain(". " + std::to_string(totals.passed) + " passed; " +
                     std::to_string(totals.failed) + " failed; " + std::to_string(totals.ignored) +

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/console.hpp"
+#include "report/shared_text.hpp"
 
 namespace runner::report {
 
@@ -36,7 +36,7 @@ void terse_report::progress_mark() {
 }
 
 void terse_report::short_result(std::string_view mark, colour_role role) {
-    out_.write_pretty(mark, role);
+    out_.write_coloured(mark, role);
     ++results_;
     ++column_;
     if (column_ % (line_width + 1) == line_width) progress_mark();
@@ -60,7 +60,7 @@ void terse_report::test_outcome(const outcome_event& ended) {
     if (column_ != 0) progress_mark();
     ++results_;
     out_.write_plain(test.name + " --- ");
-    out_.write_pretty("FAILED", colour_role::failure);
+    out_.write_coloured("FAILED", colour_role::failure);
     out_.write_plain("\n");
 }
 
