@@ -1,9 +1,12 @@
 // The process handle: start failures naming the program tried, the process group,
-// deadlines, and an id that is never signalled once it is no longer owned.
+// deadlines, an id that is never signalled once it is no longer owned, and the
+// contract every caller starts its programs by.
 #include "launch/process.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,8 +14,11 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +32,22 @@ std::string text(const launch::bytes& b) {
 
 options bash(const std::string& line) {
     return {"bash", {"-c", line}, {}};
+}
+
+// What a program gave back: its exit code (none when a signal ended it) and
+// both output streams whole.
+struct ran {
+    std::optional<int> code;
+    std::string out;
+    std::string err;
+};
+
+// Starts the program, collects both streams to their end and releases it.
+ran run(const options& what) {
+    process child = process::start(what);
+    const launch::collected output = child.collect();
+    const launch::exit_status status = child.release();
+    return {status.code, text(output.out), text(output.err)};
 }
 
 // The state letter of a process in /proc ("Z" for one that ended and was not
@@ -256,6 +278,78 @@ TEST(ProcessCollect, AStreamPastTheSizeLimitEndsCollectingAndOneAtItDoesNot) {
         EXPECT_EQ(output.out.size() + output.err.size(), c.kept) << c.line;
         child.stop_group(0ms);
     }
+}
+
+// What every caller relies on when it starts a program: standard input at its
+// end at once, both streams read whole, the arguments and the environment as
+// given, no descriptor and no signal disposition of the caller's.
+TEST(ProcessContract, StandardInputIsAtEndOfFileAtOnce) {
+    const ran r = run(bash("cat; echo \"read $?\""));
+    EXPECT_EQ(r.out, "read 0\n");
+}
+
+TEST(ProcessContract, MoreThanAPipeOfStandardErrorBeforeAnyOutputIsCapturedWhole) {
+    const ran r = run(bash("head -c 1000000 /dev/zero | tr '\\0' e >&2; printf done"));
+    EXPECT_EQ(r.err.size(), 1000000u);
+    EXPECT_EQ(r.out, "done");
+}
+
+TEST(ProcessContract, AChangedNameReachesTheProgramOnceEvenWhenInheritedTwice) {
+    // setenv never makes duplicates, but a parent process can hand them over.
+    std::string first_home = "HOME=/first";
+    std::string second_home = "HOME=/second";
+    std::string kept = "LAUNCH_KEPT=yes";
+    char* duplicated[] = {first_home.data(), kept.data(), second_home.data(), nullptr};
+    char** const saved = environ;
+    environ = duplicated;
+    const ran r = run({"/usr/bin/env", {}, {{"HOME", "/sandbox"}}});
+    environ = saved;
+    EXPECT_EQ(r.out, "LAUNCH_KEPT=yes\nHOME=/sandbox\n");
+}
+
+TEST(ProcessContract, ArgumentsReachTheProgramOneByOneWithoutAShell) {
+    const ran r = run({"printf", {"[%s]", "a b", "$HOME", "", "*"}, {}});
+    EXPECT_EQ(r.out, "[a b][$HOME][][*]");
+}
+
+TEST(ProcessContract, TheChildInheritsNoDescriptorBeyondTheThreeStreams) {
+    // Opened without close-on-exec on purpose: only the child's own clean-up can
+    // keep it out.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    const ran r = run(bash("ls /proc/$$/fd; true"));
+    ::close(leaked);
+    EXPECT_EQ(r.out, "0\n1\n2\n");
+}
+
+TEST(ProcessContract, TheChildStartsWithDefaultSignalHandlingWhateverTheSuiteDoes) {
+    // A caller may ignore SIGPIPE or block signals for itself; a writer in the
+    // program's pipeline must still end by SIGPIPE when its reader goes away.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigset_t old_mask;
+    pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
+    const ran r =
+        run(bash("yes | head -c 1 > /dev/null; echo \"${PIPESTATUS[0]}\"; grep -E '^Sig(Ign|Blk)' "
+                 "/proc/$$/status"));
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(r.out.substr(0, 4), "141\n") << r.out;
+    EXPECT_NE(r.out.find("SigBlk:\t0000000000000000\n"), std::string::npos) << r.out;
+}
+
+TEST(ProcessContract, ParallelRunsEachSeeTheEndOfTheirOwnInput) {
+    // Runs started from several threads at once: an inherited write end of
+    // another run's input pipe would keep `cat` waiting for ever.
+    std::vector<std::future<std::string>> runs;
+    for (int i = 0; i < 8; ++i) {
+        runs.push_back(std::async(std::launch::async, [i] {
+            return run(bash("cat; sleep 0.2; echo " + std::to_string(i))).out;
+        }));
+    }
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(runs[i].get(), std::to_string(i) + "\n");
 }
 
 TEST(SignalName, TheSystemNameOrTheNumber) {

@@ -11,20 +11,13 @@
 
 namespace {
 
+using runner_test::env_list;
 using runner_test::program_result;
-using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const std::string program = runner_test::program_path("execution_program");
 
-program_result run(std::vector<std::string> args, env_list env = {}) {
-    args.insert(args.begin(), program);
-    env.insert(env.begin(), {{"RUNNER_TEST_THREADS", std::nullopt},
-                             {"RUNNER_NOCAPTURE", std::nullopt},
-                             {"RUNNER_EXPERIMENTAL", std::nullopt},
-                             {"RUNNER_SHUFFLE", std::nullopt},
-                             {"RUNNER_SHUFFLE_SEED", std::nullopt},
-                             {"RUNNER_TIME_UNIT", std::nullopt}});
-    return runner_test::run_program(args, env);
+program_result run(const std::vector<std::string>& args, const env_list& env = {}) {
+    return runner_test::run_suite_program(program, args, env);
 }
 
 TEST(CommandLineEndToEnd, ProblemsGoToStandardErrorWithStatus101AndNothingElse) {

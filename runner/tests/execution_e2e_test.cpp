@@ -4,32 +4,26 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "environment_guard.hpp"
 #include "run_program.hpp"
 #include "selection/shuffle.hpp"
 
 namespace {
 
+using runner_test::env_list;
 using runner_test::output_target;
 using runner_test::program_result;
-using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const std::string program = runner_test::program_path("execution_program");
-// Variables of the runner that the tests' own environment must not leak in.
-const env_list clean = {
-    {"RUNNER_TEST_THREADS", std::nullopt}, {"RUNNER_NOCAPTURE", std::nullopt},
-    {"RUNNER_BACKTRACE", std::nullopt},    {"RUNNER_EXPERIMENTAL", std::nullopt},
-    {"RUNNER_TIME_UNIT", std::nullopt},    {"TERM", std::nullopt}};
-
-program_result run(std::vector<std::string> args, env_list env = {},
+program_result run(const std::vector<std::string>& args, const env_list& env = {},
                    const output_target& out = {}) {
-    args.insert(args.begin(), program);
-    env.insert(env.begin(), clean.begin(), clean.end());
-    return runner_test::run_program(args, env, out);
+    return runner_test::run_suite_program(program, args, env, out);
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -50,6 +44,20 @@ unsigned source_line_of(const std::string& text) {
 
 const std::string note =
     "note: run with `RUNNER_BACKTRACE=1` environment variable to display a backtrace\n";
+
+// The tests' own environment may hold any variable the runner reads (a build
+// engine's filter, a CI's shard); a run made for a test sees none of them.
+TEST(ExecutionEndToEnd, ARunForATestInheritsNoneOfTheRunnersVariables) {
+    std::vector<std::unique_ptr<environment_guard>> set;
+    for (const std::string_view name : runner::settings::all_variables) {
+        set.push_back(std::make_unique<environment_guard>(std::string(name), "2"));
+    }
+    const environment_guard term("TERM", "xterm");
+    const program_result r = run({"--exact", "passes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\nrunning 1 test\ntest passes ... ok\n"), std::string::npos) << r.out;
+}
 
 TEST(ExecutionEndToEnd, FailureTextNamesTheThreadItsIdAndTheCheckPosition) {
     const program_result r = run({"--exact", "fails_equality"});

@@ -22,8 +22,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using runner::execution::outcome_kind;
 using runner::execution::run_plan;
+using runner::results::outcome_kind;
 
 // Records every report call as one line of text.
 class recording_report final : public runner::report::report {
@@ -36,7 +36,7 @@ class recording_report final : public runner::report::report {
     void discovered(const runner::test_description& t, std::string_view) override {
         record("discovered " + t.name);
     }
-    void discovery_finish(const runner::execution::listing_counts&) override {}
+    void discovery_finish(const runner::results::listing_counts&) override {}
     void run_start(std::size_t n, std::optional<std::uint64_t>) override {
         record("run " + std::to_string(n));
     }
@@ -44,15 +44,16 @@ class recording_report final : public runner::report::report {
     void long_running(const runner::test_description& t, std::chrono::seconds) override {
         record("long " + t.name);
     }
-    void test_outcome(const runner::test_description& t, const runner::execution::outcome& o,
-                      std::optional<std::chrono::nanoseconds>, std::string_view output,
-                      const runner::execution::run_totals&) override {
+    void test_outcome(const runner::report::outcome_event& ended) override {
+        const runner::test_description& t = ended.test;
+        const runner::results::outcome& o = ended.result;
+        const std::string_view output = ended.output;
         static const char* words[] = {"passed", "failed", "failed_with_message", "ignored",
                                       "time_limit_exceeded"};
         record(std::string(words[static_cast<int>(o.kind)]) + " " + t.name +
                (output.empty() ? "" : " [" + std::string(output) + "]"));
     }
-    bool run_finish(const runner::execution::run_totals& totals) override {
+    bool run_finish(const runner::results::run_totals& totals) override {
         return totals.failed == 0;
     }
 
@@ -150,8 +151,7 @@ runner::test_function failing() {
 struct loop_run {
     std::shared_ptr<const run_plan> plan;  // the totals point into it
     std::vector<std::string> events;
-    runner::execution::run_totals totals;
-    std::vector<std::string> log;
+    runner::results::run_totals totals;
 };
 
 loop_run run(
@@ -159,14 +159,8 @@ loop_run run(
     loop_run result;
     recording_report form;
     form.on_event = std::move(on_event);
-    const runner::execution::outcome_logger log = [&](const runner::test_description& t,
-                                                      const runner::execution::outcome&,
-                                                      std::optional<std::chrono::nanoseconds>) {
-        // The log line must be written before the report sees the outcome.
-        result.log.push_back(t.name + " after " + std::to_string(form.events.size()));
-    };
     result.plan = std::make_shared<const run_plan>(plan);
-    runner::execution::run_tests(result.plan, form, log, result.totals);
+    runner::execution::run_tests(result.plan, form, result.totals);
     result.events = form.events;
     return result;
 }
@@ -189,7 +183,6 @@ TEST(RunLoop, SerialRunReportsEachTestBetweenItsStartAndTheNextStart) {
     ASSERT_EQ(r.totals.failures.size(), 1u);
     EXPECT_NE(r.totals.failures[0].output.find("panicked at"), std::string::npos);
     EXPECT_NE(r.totals.failures[0].output.find("\nboom\n"), std::string::npos);
-    EXPECT_EQ(r.log, (std::vector<std::string>{"a after 1", "b after 3", "c after 5"}));
 }
 
 TEST(RunLoop, ParallelRunReportsInCompletionOrderAndStartsAtMostTAtOnce) {

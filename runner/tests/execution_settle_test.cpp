@@ -7,9 +7,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using runner::expected_failure;
-using runner::execution::outcome_kind;
 using runner::execution::settle;
 using runner::execution::test_ending;
+using runner::results::outcome_kind;
 
 runner::test_description described(expected_failure::kind what, std::string message = {}) {
     runner::test_description d;

@@ -14,27 +14,16 @@
 
 namespace {
 
+using runner_test::env_list;
 using runner_test::program_result;
-using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const std::string program = runner_test::program_path("execution_program");
-// Variables that the tests' own environment must not leak in.
-const env_list clean = {{"RUNNER_TEST_THREADS", std::nullopt},
-                        {"RUNNER_NOCAPTURE", std::nullopt},
-                        {"RUNNER_EXPERIMENTAL", "1"},
-                        {"TERM", std::nullopt},
-                        {"TEST_TOTAL_SHARDS", std::nullopt},
-                        {"TEST_SHARD_INDEX", std::nullopt},
-                        {"RUNNER_TOTAL_SHARDS", std::nullopt},
-                        {"RUNNER_SHARD_INDEX", std::nullopt},
-                        {"TEST_SHARD_STATUS_FILE", std::nullopt},
-                        {"TESTBRIDGE_TEST_ONLY", std::nullopt},
-                        {"XML_OUTPUT_FILE", std::nullopt}};
+// The experimental options are on in every run.
+const env_list experimental = {{"RUNNER_EXPERIMENTAL", "1"}};
 
-program_result run(std::vector<std::string> args, env_list env = {}) {
-    args.insert(args.begin(), program);
-    env.insert(env.begin(), clean.begin(), clean.end());
-    return runner_test::run_program(args, env);
+program_result run(const std::vector<std::string>& args, env_list env = {}) {
+    env.insert(env.begin(), experimental.begin(), experimental.end());
+    return runner_test::run_suite_program(program, args, env);
 }
 
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {

@@ -12,20 +12,18 @@
 
 namespace {
 
+using runner_test::env_list;
 using runner_test::program_result;
-using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const std::string program = runner_test::program_path("registration_program");
-const env_list clean = {{"RUNNER_TEST_THREADS", "1"},
-                        {"RUNNER_NOCAPTURE", std::nullopt},
-                        {"RUNNER_BACKTRACE", std::nullopt},
-                        {"TERM", std::nullopt},
-                        {"REGISTRATION_PROGRAM_DUPLICATE", std::nullopt}};
+// One thread, so that the report follows the registry's order; the program's
+// own switch off.
+const env_list defaults = {{"RUNNER_TEST_THREADS", "1"},
+                           {"REGISTRATION_PROGRAM_DUPLICATE", std::nullopt}};
 
-program_result run(std::vector<std::string> args, env_list env = {}) {
-    args.insert(args.begin(), program);
-    env.insert(env.begin(), clean.begin(), clean.end());
-    return runner_test::run_program(args, env);
+program_result run(const std::vector<std::string>& args, env_list env = {}) {
+    env.insert(env.begin(), defaults.begin(), defaults.end());
+    return runner_test::run_suite_program(program, args, env);
 }
 
 // The line of `file` (under programs/) that holds `text`.

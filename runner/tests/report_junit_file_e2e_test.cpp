@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,18 +18,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using runner_test::env_list;
 using runner_test::program_result;
-using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const std::string program = runner_test::program_path("execution_program");
 
-program_result run(std::vector<std::string> args, env_list env = {}) {
-    args.insert(args.begin(), program);
-    env.insert(env.begin(), {{"RUNNER_TEST_THREADS", std::nullopt},
-                             {"RUNNER_NOCAPTURE", std::nullopt},
-                             {"TERM", std::nullopt},
-                             {"XML_OUTPUT_FILE", std::nullopt}});
-    return runner_test::run_program(args, env);
+program_result run(const std::vector<std::string>& args, const env_list& env = {}) {
+    return runner_test::run_suite_program(program, args, env);
 }
 
 std::string read(const fs::path& path) {
@@ -96,7 +92,7 @@ TEST_F(JunitFile, VariableAndOptionWriteTheRunsDocumentBesideTheConsoleReport) {
         // Times are measured even though the console shows none.
         EXPECT_EQ(document.find(R"(time="0")"), std::string::npos) << document;
         EXPECT_NE(document.find("<failure message=\"assertion `left == right` failed: "
-                                "arithmetic for fails_equality\" type=\"assert\"/>"),
+                                "arithmetic for fails_equality\" type=\"assert\">"),
                   std::string::npos)
             << document;
         if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
@@ -105,6 +101,91 @@ TEST_F(JunitFile, VariableAndOptionWriteTheRunsDocumentBesideTheConsoleReport) {
         EXPECT_EQ(others(path), std::vector<std::string>{});
         fs::remove(path);
     }
+}
+
+// The document of the run below, as written.
+const std::string pinned_document =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<testsuites><testsuite name="test" package="test" id="0" errors="0" )"
+    R"(failures="7" tests="11" skipped="1" >)"
+    R"(<testcase classname="unit" name="does_not_fail_but_should" time="T">)"
+    R"(<failure message="test did not panic as expected at runner/tests/programs/execution_program.cpp:1:1" )"
+    R"(type="assert"/></testcase>)"
+    R"(<testcase classname="unit" name="expects_failure" time="T"/>)"
+    R"(<testcase classname="unit" name="expects_message" time="T"/>)"
+    R"(<testcase classname="unit" name="expects_message_wrong" time="T">)"
+    R"(<failure message="panic did not contain expected string&#xA;)"
+    R"(      panic message: &quot;the message holds a haystack&quot;&#xA;)"
+    R"( expected substring: &quot;needle&quot;" type="assert"/>)"
+    R"(<system-out><![CDATA[]]>&#xA;<![CDATA[thread 'expects_message_wrong' )"
+    R"((ID) panicked at runner/tests/programs/execution_program.cpp:58:17:]]>&#xA;)"
+    R"(<![CDATA[the message holds a haystack]]>&#xA;)"
+    R"(<![CDATA[]]></system-out></testcase>)"
+    R"(<testcase classname="unit" name="fails_condition" time="T">)"
+    R"(<failure message="assertion failed: 1 > 2" type="assert"><![CDATA[]]>&#xA;)"
+    R"(<![CDATA[thread 'fails_condition' (ID) panicked at runner/tests/programs/execution_program.cpp:29:24:]]>&#xA;<![CDATA[assertion )"
+    R"(failed: 1 > 2]]>&#xA;<![CDATA[]]></failure>)"
+    R"(<system-out><![CDATA[]]>&#xA;<![CDATA[thread 'fails_condition' )"
+    R"((ID) panicked at runner/tests/programs/execution_program.cpp:29:24:]]>&#xA;)"
+    R"(<![CDATA[assertion failed: 1 > 2]]>&#xA;<![CDATA[]]></system-out></testcase>)"
+    R"(<testcase classname="unit" name="fails_equality" time="T">)"
+    R"(<failure message="assertion `left == right` failed: arithmetic )"
+    R"(for fails_equality" type="assert"><![CDATA[]]>&#xA;)"
+    R"(<![CDATA[thread 'fails_equality' (ID) panicked at runner/tests/programs/execution_program.cpp:25:22:]]>&#xA;<![CDATA[assertion )"
+    R"(`left == right` failed: arithmetic for fails_equality]]>&#xA;)"
+    R"(<![CDATA[  left: 2]]>&#xA;<![CDATA[ right: 3]]>&#xA;<![CDATA[]]></failure>)"
+    R"(<system-out><![CDATA[before the check]]>&#xA;)"
+    R"(&#xA;<![CDATA[thread 'fails_equality' (ID) panicked at runner/tests/programs/execution_program.cpp:25:22:]]>&#xA;<![CDATA[assertion )"
+    R"(`left == right` failed: arithmetic for fails_equality]]>&#xA;)"
+    R"(<![CDATA[  left: 2]]>&#xA;<![CDATA[ right: 3]]>&#xA;)"
+    R"(<![CDATA[]]></system-out></testcase>)"
+    R"(<testcase classname="unit" name="passes" time="T"/>)"
+    R"(<testcase classname="unit" name="prints_from_threads" time="T">)"
+    R"(<failure message="after printing" type="assert"><![CDATA[]]>&#xA;)"
+    R"(<![CDATA[thread 'prints_from_threads' (ID) panicked at runner/tests/programs/execution_program.cpp:38:17:]]>&#xA;<![CDATA[after )"
+    R"(printing]]>&#xA;<![CDATA[]]></failure>)"
+    R"(<system-out><![CDATA[from the test thread]]>&#xA;)"
+    R"(<![CDATA[through std::cout]]>&#xA;<![CDATA[through std::cerr]]>&#xA;)"
+    R"(<![CDATA[from a helper thread]]>&#xA;&#xA;<![CDATA[thread 'prints_from_threads' )"
+    R"((ID) panicked at runner/tests/programs/execution_program.cpp:38:17:]]>&#xA;)"
+    R"(<![CDATA[after printing]]>&#xA;<![CDATA[]]></system-out></testcase>)"
+    R"(<testcase classname="unit" name="returns_two" time="T">)"
+    R"(<failure message="the test returned a termination value with )"
+    R"(a non-zero status code (2) which indicates a failure" type="assert"><![CDATA[]]>&#xA;)"
+    R"(<![CDATA[thread 'returns_two' (ID) panicked at runner/tests/programs/execution_program.cpp:1:1:]]>&#xA;<![CDATA[the )"
+    R"(test returned a termination value with a non-zero status code )"
+    R"((2) which indicates a failure]]>&#xA;<![CDATA[]]></failure>)"
+    R"(<system-out><![CDATA[]]>&#xA;<![CDATA[thread 'returns_two' (ID) )"
+    R"(panicked at runner/tests/programs/execution_program.cpp:1:1:]]>&#xA;)"
+    R"(<![CDATA[the test returned a termination value with a non-zero )"
+    R"(status code (2) which indicates a failure]]>&#xA;)"
+    R"(<![CDATA[]]></system-out></testcase>)"
+    R"(<testcase classname="unit" name="throws_foreign" time="T">)"
+    R"(<failure message="test ended by an exception: std::runtime_error: )"
+    R"(a foreign exception" type="assert"><![CDATA[]]>&#xA;)"
+    R"(<![CDATA[thread 'throws_foreign' (ID) panicked at runner/tests/programs/execution_program.cpp:1:1:]]>&#xA;<![CDATA[test )"
+    R"(ended by an exception: std::runtime_error: a foreign exception]]>&#xA;)"
+    R"(<![CDATA[]]></failure>)"
+    R"(<system-out><![CDATA[]]>&#xA;<![CDATA[thread 'throws_foreign' )"
+    R"((ID) panicked at runner/tests/programs/execution_program.cpp:1:1:]]>&#xA;)"
+    R"(<![CDATA[test ended by an exception: std::runtime_error: a foreign exception]]>&#xA;)"
+    R"(<![CDATA[]]></system-out></testcase>)"
+    R"(<system-out/><system-err/></testsuite></testsuites>)"
+    "\n";
+
+// The whole document of a run with each way a test can end, byte for byte but
+// for the measured times and the thread ids, which differ from run to run.
+TEST_F(JunitFile, DocumentOfEveryWayATestEndsStaysByteForByteTheSame) {
+    const fs::path path = dir_ / "report.xml";
+    const program_result r =
+        run({"--junit-file", path.string(), "--test-threads", "1", "--skip", "sleeps", "--skip",
+             "terminates", "--skip", "reports_stack_size"});
+    EXPECT_EQ(r.status, 101) << r.err;
+    std::string document = read(path);
+    document = std::regex_replace(document, std::regex(R"(time="[0-9.e-]+")"), R"(time="T")");
+    document =
+        std::regex_replace(document, std::regex(R"(\(([0-9]+)\) panicked)"), "(ID) panicked");
+    EXPECT_EQ(document, pinned_document);
 }
 
 TEST_F(JunitFile, ReportPathThatCannotBeWrittenStopsTheRunBeforeAnyTest) {

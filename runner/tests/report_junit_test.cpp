@@ -74,7 +74,8 @@ TEST_F(JunitForm, EachOutcomeHasItsElement) {
          R"(<testcase classname="integration" name="golden_a" time="2">)"
          R"(<failure type="assert"/><system-out><![CDATA[a]]>&#xA;<![CDATA[b]]>&#xA;)"
          R"(<![CDATA[]]></system-out></testcase>)"},
-        {"failed with a failure text", failed,
+        {"failed with a failure text",
+         failed_because("assertion `left == right` failed: <code>\n  left: 1"),
          "printed\n\nthread 'golden_a' (7) panicked at tests/a.cpp:3:5:\n"
          "assertion `left == right` failed: <code>\n  left: 1\n",
          std::nullopt, false,
@@ -97,23 +98,46 @@ TEST_F(JunitForm, EachOutcomeHasItsElement) {
     }
 }
 
-TEST(JunitFailureMessage, IsTheFirstNonEmptyLineAfterTheLastFailureHeader) {
+TEST(JunitFailureMessage, IsTheFirstNonEmptyLineOfTheFailuresMessage) {
     const struct {
-        const char* output;
-        std::optional<std::string_view> message;
+        const char* message;
+        std::optional<std::string_view> expected;
     } cases[] = {
-        {"\nthread 't' (1) panicked at a.cpp:1:2:\nfirst line\nsecond line\n", "first line"},
-        {"thread 't' (1) panicked at a.cpp:1:2:\n\n\nafter blank lines", "after blank lines"},
-        {"thread 'x' (1) panicked at a.cpp:1:2:\nold\n"
-         "thread 'x' (2) panicked at b.cpp:3:4:\nnew\n",
-         "new"},
-        {"a line the test printed\nanother\n", std::nullopt},
-        {"thread 't' (1) panicked at a.cpp:1:2:\n", std::nullopt},
-        {"thread 't' was not a header\nline\n", std::nullopt},
+        {"first line\nsecond line\n", "first line"},
+        {"\n\nafter blank lines", "after blank lines"},
+        {"only", "only"},
+        {"\n\n", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(junit_failure_message(c.output), c.message) << c.output;
+        EXPECT_EQ(junit_failure_message(c.message), c.expected) << c.message;
+    }
+}
+
+// A failure that names itself gets that line as its message, and its failure
+// text (with the diff a CI viewer is to show) as the element's content.
+TEST_F(JunitForm, FailureElementHoldsTheFailureTextAndTheSummaryItNamedItselfBy) {
+    outcome result = failed_because("assertion failed\n--- golden g\n+++ actual\n+alpha");
+    result.summary = "stdout differs from g";
+    result.failure_text = "\nthread 'golden_a' (7) panicked at a.cpp:1:2:\n" + result.message;
+    EXPECT_EQ(testcase(result, "out"),
+              R"(<testcase classname="integration" name="golden_a" time="0">)"
+              R"(<failure message="stdout differs from g" type="assert"><![CDATA[]]>&#xA;)"
+              R"(<![CDATA[thread 'golden_a' (7) panicked at a.cpp:1:2:]]>&#xA;)"
+              R"(<![CDATA[assertion failed]]>&#xA;<![CDATA[--- golden g]]>&#xA;)"
+              R"(<![CDATA[+++ actual]]>&#xA;<![CDATA[+alpha]]></failure>)"
+              R"(<system-out><![CDATA[out]]></system-out></testcase>)");
+}
+
+TEST_F(JunitForm, TheFilesFormShowsTheTimeMeasuredEvenWhenTheConsoleShowsNone) {
+    for (const auto times : {junit_times::shown, junit_times::always_measured}) {
+        console con;
+        junit_report form(con.out, false, times);
+        const run_totals totals;
+        form.test_outcome({a, passed, std::nullopt, 1500ms, "", totals});
+        form.run_finish(totals);
+        const std::string time = times == junit_times::shown ? R"(time="0")" : R"(time="1.5")";
+        EXPECT_NE(con.stream.text.find(time), std::string::npos) << con.stream.text;
     }
 }
 

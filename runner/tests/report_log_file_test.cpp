@@ -66,11 +66,12 @@ TEST_F(LogFile, WritesEachLineAtOnceBesideThePathAndTakesItsPlaceAtTheEnd) {
     std::ofstream(path, std::ios::binary) << "left over from an earlier run\n";
     const auto test = make_test("golden_deliver");
     log_file log(path.string());
-    log.write_outcome(test, failed, 500ms);
+    const run_totals totals;
+    log.test_outcome({test, failed, 500ms, 500ms, "", totals});
     EXPECT_EQ(contents(log.written_path()), "failed golden_deliver <0.500s>\n")
         << "on disk before the report";
     EXPECT_EQ(contents(path), "left over from an earlier run\n") << "replaced before the end";
-    log.write_listed(test);
+    log.discovered(test, "test");
     log.commit();
     EXPECT_EQ(contents(path), "failed golden_deliver <0.500s>\ntest golden_deliver\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
@@ -104,7 +105,7 @@ TEST_F(LogFile, FailedWriteIsAnError) {
     if (!std::filesystem::exists("/dev/full", no_device)) GTEST_SKIP() << "no /dev/full to fill";
     log_file log("/dev/full");
     try {
-        log.write_listed(make_test("golden_setup"));
+        log.discovered(make_test("golden_setup"), "test");
         FAIL() << "wrote to a full device";
     } catch (const output::io_error& error) {
         EXPECT_EQ(error.code().value(), ENOSPC);

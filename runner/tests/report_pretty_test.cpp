@@ -232,6 +232,33 @@ TEST_F(PrettyForm, ColourSurroundsOnlyTheResultWords) {
               "out; finished in 0.84s\n\n");
 }
 
+// A failure whose message holds a diff: its removed and added lines take the
+// colours of FAILED and ok; its headers, its context and the rest stay plain.
+TEST_F(PrettyForm, DiffLinesOfAFailureTakeTheColoursOfTheResultWords) {
+    const std::string before = "printed\n\nthread 'golden_a' (7) panicked at a.cpp:1:2:\n";
+    const std::string diff =
+        "--- golden g\n+++ actual\n@@ -1,2 +1,2 @@\n same\n-gone\n+come\n--- not a header";
+    const std::string output = before + "stdout differs\n" + diff + "\nafter\n";
+    results::outcome result = failed_because("stdout differs");
+    result.diffs = {{before.size() + 15, diff.size()}};
+    for (const bool colour : {true, false}) {
+        console con(colour);
+        pretty_report form(con.out, false, std::nullopt, false);
+        run_driver run(form);
+        run.start(1);
+        run.run(a, result, output);
+        run.end();
+        const std::string shown =
+            colour ? "--- golden g\n+++ actual\n@@ -1,2 +1,2 @@\n same\n<1>-gone</>\n<2>+come</>\n"
+                     "<1>--- not a header</>"
+                   : diff;
+        EXPECT_NE(con.stream.text.find("---- golden_a stdout ----\n" + before + "stdout differs\n" +
+                                       shown + "\nafter\n\n"),
+                  std::string::npos)
+            << con.stream.text;
+    }
+}
+
 TEST_F(PrettyForm, NoColourWithoutTheFlagOrWithoutATerminal) {
     for (const auto& [flag, terminal] : {std::pair{false, true}, {true, false}}) {
         console plain(flag, terminal);

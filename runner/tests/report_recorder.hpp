@@ -11,15 +11,16 @@
 #include "output/stream.hpp"
 #include "report/colour_output.hpp"
 #include "report/report.hpp"
+#include "results/totals.hpp"
 #include "terminal/terminal.hpp"
 
 namespace runner::report::testing {
 
 // What the run loop hands the forms.
-using execution::listing_counts;
-using execution::outcome;
-using execution::outcome_kind;
-using execution::run_totals;
+using results::listing_counts;
+using results::outcome;
+using results::outcome_kind;
+using results::run_totals;
 
 class recording_stream final : public output::output_stream {
   public:
@@ -83,29 +84,9 @@ class run_driver {
 
     void finish(const test_description& test, outcome result, std::string output = {},
                 std::optional<std::chrono::nanoseconds> duration = std::nullopt) {
-        form_.test_outcome(test, result, duration, output, totals);
-        switch (result.kind) {
-            case outcome_kind::passed:
-                ++totals.passed;
-                totals.passes.push_back({&test, output});
-                break;
-            case outcome_kind::failed:
-                ++totals.failed;
-                totals.failures.push_back({&test, output});
-                break;
-            case outcome_kind::failed_with_message:
-                ++totals.failed;
-                totals.failures.push_back({&test, output + "note: " + result.message});
-                break;
-            case outcome_kind::ignored:
-                ++totals.ignored;
-                totals.ignored_tests.push_back({&test, output});
-                break;
-            case outcome_kind::time_limit_exceeded:
-                ++totals.failed;
-                totals.time_failures.push_back({&test, output});
-                break;
-        }
+        form_.test_outcome({test, result, duration, duration.value_or(std::chrono::nanoseconds{0}),
+                            output, totals});
+        results::record_outcome(totals, test, result, std::move(output));
     }
 
     // Serial runs announce the test just before its outcome.
@@ -130,6 +111,10 @@ inline const outcome passed{outcome_kind::passed, {}};
 inline const outcome failed{outcome_kind::failed, {}};
 inline const outcome ignored{outcome_kind::ignored, {}};
 inline const outcome too_slow{outcome_kind::time_limit_exceeded, {}};
+// A failed test whose failure text carried `message`.
+inline outcome failed_because(std::string message) {
+    return {outcome_kind::failed, std::move(message)};
+}
 inline outcome failed_with(std::string message) {
     return {outcome_kind::failed_with_message, std::move(message)};
 }

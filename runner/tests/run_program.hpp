@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "launch/process.hpp"
+#include "settings/variables.hpp"
 
 namespace runner_test {
+
+using env_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct program_result {
     int status = -1;  // exit status, or -1 when a signal ended the program
@@ -78,6 +81,23 @@ inline program_result run_program(
     result.out.assign(output.out.begin(), output.out.end());
     result.err.assign(output.err.begin(), output.err.end());
     return result;
+}
+
+// Runs a suite program built on the runner as a user would, with none of the
+// variables the runner reads (settings/variables.hpp) nor TERM taken from the
+// tests' own environment (a CI's, a build engine's); `env` then sets or unsets
+// what the test needs.
+inline program_result run_suite_program(const std::string& program, std::vector<std::string> args,
+                                        const env_list& env = {},
+                                        const output_target& stdout_target = {}) {
+    env_list cleared;
+    for (const std::string_view name : runner::settings::all_variables) {
+        cleared.emplace_back(std::string(name), std::nullopt);
+    }
+    cleared.emplace_back("TERM", std::nullopt);
+    cleared.insert(cleared.end(), env.begin(), env.end());
+    args.insert(args.begin(), program);
+    return run_program(args, cleared, stdout_target);
 }
 
 }  // namespace runner_test

@@ -3,11 +3,6 @@
 #pragma once
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -24,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "launch/process.hpp"
 #include "output/stream.hpp"
 #include "settings/environment.hpp"
 
@@ -95,75 +91,33 @@ struct run_result {
     std::string out;
 };
 
-// Runs a program from PATH with exactly `env` as its environment (PATH is
-// added), `input` on standard input, standard error discarded.
-inline run_result run(const std::vector<std::string>& argv, std::vector<std::string> env,
+// Runs a program from PATH with exactly `env` ("NAME=VALUE" each) as its
+// environment (PATH is added), `input` on standard input, standard error
+// discarded. Started through launch::process, like every program the tests run.
+inline run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       std::string_view input = {}) {
-    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
+    launch::options what{argv.at(0), {argv.begin() + 1, argv.end()}, {}};
+    // Every inherited variable is removed but PATH, then `env` is set.
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text = *entry;
+        const std::string name(text.substr(0, text.find('=')));
+        if (name != "PATH") what.env.emplace_back(name, std::nullopt);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (spawned != 0) {
-        close(in[1]);
-        close(out[0]);
-        throw std::runtime_error("cannot start " + argv[0]);
+    for (const std::string& entry : env) {
+        const std::size_t equals = entry.find('=');
+        what.env.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
     }
-    // The input is a few lines, well within what a pipe holds. A program that
-    // ends without reading it (tput refusing a terminal type) gives EPIPE here
-    // rather than a SIGPIPE that would end the test: the signal is blocked on
-    // this thread while writing, and one left pending is taken.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-    std::size_t written = 0;
-    while (written < input.size()) {
-        const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    close(in[1]);
-    const timespec no_wait{0, 0};
-    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    what.err = launch::stream_setting::null();
+    launch::process child = launch::process::start(what);
+    // A program that ends without reading its input (tput refusing a terminal
+    // type) leaves the rest of it unread: launch drops it.
+    launch::collect_options how;
+    how.input = input;
+    const launch::collected output = child.collect(how);
+    const launch::exit_status status = child.release();
     run_result result;
-    char buffer[4096];
-    while (true) {
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n > 0) {
-            result.out.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    result.exit_code = status.code.value_or(-1);
+    result.out.assign(output.out.begin(), output.out.end());
     return result;
 }
 

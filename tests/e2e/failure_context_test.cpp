@@ -3,6 +3,7 @@
 // against the golden file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -146,6 +147,66 @@ TEST(FailureContextOf, SeveralMismatchesKeepTheFirstOneAsTheJUnitMessage) {
                        "for list_empty\""),
               std::string::npos)
         << xml;
+}
+
+// A golden text that differs: the JUnit failure names what differed and holds
+// the failure text, diff included, as its content; the document is well formed
+// and a JUnit reader finds both. Even with colour asked for, the document holds
+// no colour codes, while the console report colours the diff's lines.
+TEST(FailureContextOf, AGoldenMismatchIsNamedInTheJUnitMessageAndItsDiffIsTheContent) {
+    e2e::tool_bodies bodies = e2e::conforming_tool();
+    bodies["list"] = "echo alpha; echo 'No rooks.' >&2";
+    e2e::install(bodies, e2e::conforming_golden());
+    const e2e::suite_env env;
+    const std::string junit = (env.dir() / "junit.xml").native();
+    const e2e::suite_run run =
+        env.run({"TERM=xterm", "CI=", "NO_COLOR="},
+                {"golden_list_empty", "--color", "always", "--junit-file", junit});
+    EXPECT_EQ(run.exit_code, 101);
+    std::ifstream in(junit);
+    const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(
+        xml.find("<failure message=\"stdout differs from tests/golden/rook/list_empty.stdout\" "
+                 "type=\"assert\">"),
+        std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<![CDATA[--- golden tests/golden/rook/list_empty.stdout]]>&#xA;"
+                       "<![CDATA[+++ actual]]>&#xA;<![CDATA[@@ -0,0 +1 @@]]>&#xA;"
+                       "<![CDATA[+alpha]]>&#xA;"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find('\x1b'), std::string::npos) << "colour codes in the document";
+    // The console report: the added line in the colour of "ok", the header plain.
+    EXPECT_NE(run.out.find("\n--- golden tests/golden/rook/list_empty.stdout\n+++ actual\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\x1b[32m+alpha"), std::string::npos) << run.out;
+
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout " + junit).c_str()), 0);
+    }
+    // The reader is Debian's package, so Debian's own interpreter, whatever
+    // other python3 stands first on the PATH.
+    if (std::system("/usr/bin/python3 -c 'import junitparser' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3-junitparser is not installed; the document was not read by it";
+    }
+    // The reader's view of the one failed case: its message, then its text.
+    const std::string read = (env.dir() / "read.txt").native();
+    const std::string reader = (env.dir() / "read.py").native();
+    std::ofstream(reader) << "import sys, junitparser\n"
+                             "for suite in junitparser.JUnitXml.fromfile(sys.argv[1]):\n"
+                             "    for case in suite:\n"
+                             "        for result in case.result:\n"
+                             "            print(case.name, result.type, result.message, sep='|')\n"
+                             "            print(result.text)\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + reader + " " + junit + " > " + read).c_str()), 0);
+    std::ifstream read_in(read);
+    const std::string seen{std::istreambuf_iterator<char>(read_in),
+                           std::istreambuf_iterator<char>()};
+    EXPECT_EQ(seen.substr(0, seen.find('\n') + 1),
+              "golden_list_empty|assert|stdout differs from tests/golden/rook/list_empty.stdout\n")
+        << seen;
+    EXPECT_NE(seen.find("\n@@ -0,0 +1 @@\n+alpha\n"), std::string::npos) << seen;
 }
 
 TEST(FailureContextOf, AVeryLongStandardErrorIsBounded) {

@@ -1,19 +1,11 @@
 // The tool command: paths, ROOK_BINARY, the sandbox environment, the shell
-// pipeline rule, and how a run is carried out.
+// pipeline rule, and what a run gives back (the contract of starting a program
+// is the process handle's, tested in launch/tests/).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <csignal>
-
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include "environment_guard.hpp"
 #include "golden_rook.hpp"
@@ -144,17 +136,6 @@ TEST(Run, ASignalGivesNoExitCodeAndComparesAsMinusOne) {
     EXPECT_EQ(r.exit_code(), -1);
 }
 
-TEST(Run, StandardInputIsAtEndOfFileAtOnce) {
-    const run_result r = bash("cat; echo \"read $?\"");
-    EXPECT_EQ(text(r.out), "read 0\n");
-}
-
-TEST(Run, MoreThanAPipeOfStandardErrorBeforeAnyOutputIsCapturedWhole) {
-    const run_result r = bash("head -c 1000000 /dev/zero | tr '\\0' e >&2; printf done");
-    EXPECT_EQ(r.err.size(), 1000000u);
-    EXPECT_EQ(text(r.out), "done");
-}
-
 TEST(Run, EnvironmentChangesApplyOnTopOfTheInheritedOnes) {
     const environment_guard inherited("GOLDEN_INHERITED", "kept");
     const environment_guard home("HOME", "/suite/home");
@@ -166,25 +147,6 @@ TEST(Run, EnvironmentChangesApplyOnTopOfTheInheritedOnes) {
                              .env("ROOK", "second")
                              .run();
     EXPECT_EQ(text(r.out), "kept,/sandbox,second");
-}
-
-TEST(Run, AChangedNameReachesTheProgramOnceEvenWhenInheritedTwice) {
-    // setenv never makes duplicates, but a parent process can hand them over.
-    std::string first_home = "HOME=/first";
-    std::string second_home = "HOME=/second";
-    std::string kept = "GOLDEN_KEPT=yes";
-    char* duplicated[] = {first_home.data(), kept.data(), second_home.data(), nullptr};
-    char** const saved = environ;
-    environ = duplicated;
-    const run_result r = tool_command("/usr/bin/env").env("HOME", "/sandbox").run();
-    environ = saved;
-    EXPECT_EQ(text(r.out), "GOLDEN_KEPT=yes\nHOME=/sandbox\n");
-}
-
-TEST(Run, ArgumentsReachTheProgramOneByOneWithoutAShell) {
-    const run_result r =
-        tool_command("printf").arg("[%s]").arg("a b").arg("$HOME").arg("").arg("*").run();
-    EXPECT_EQ(text(r.out), "[a b][$HOME][][*]");
 }
 
 TEST(Run, AProgramThatCannotStartIsAnErrorNamingTheCause) {
@@ -205,46 +167,6 @@ TEST(Run, AProgramThatCannotStartIsAnErrorNamingTheCause) {
             EXPECT_EQ(error.code(), std::make_error_code(c.cause)) << c.program;
         }
     }
-}
-
-TEST(Run, TheChildInheritsNoDescriptorBeyondTheThreeStreams) {
-    // Opened without close-on-exec on purpose: only the child's own clean-up can
-    // keep it out.
-    const int leaked = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(leaked, 0);
-    const run_result r = bash("ls /proc/$$/fd; true");
-    ::close(leaked);
-    EXPECT_EQ(text(r.out), "0\n1\n2\n");
-}
-
-TEST(Run, TheChildStartsWithDefaultSignalHandlingWhateverTheSuiteDoes) {
-    // The runner ignores SIGPIPE for itself; a writer in the tool's pipeline must
-    // still end by it when its reader goes away.
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigset_t old_mask;
-    pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
-    const run_result r = bash(
-        "yes | head -c 1 > /dev/null; echo \"${PIPESTATUS[0]}\"; grep -E '^Sig(Ign|Blk)' "
-        "/proc/$$/status");
-    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-    std::signal(SIGPIPE, previous);
-    EXPECT_EQ(text(r.out).substr(0, 4), "141\n") << text(r.out);
-    EXPECT_NE(text(r.out).find("SigBlk:\t0000000000000000\n"), std::string::npos) << text(r.out);
-}
-
-TEST(Run, ParallelRunsEachSeeTheEndOfTheirOwnInput) {
-    // Runs started from several threads at once: an inherited write end of
-    // another run's input pipe would keep `cat` waiting for ever.
-    std::vector<std::future<std::string>> runs;
-    for (int i = 0; i < 8; ++i) {
-        runs.push_back(std::async(std::launch::async, [i] {
-            return text(bash("cat; sleep 0.2; echo " + std::to_string(i)).out);
-        }));
-    }
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(runs[i].get(), std::to_string(i) + "\n");
 }
 
 }  // namespace

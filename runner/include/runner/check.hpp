@@ -42,25 +42,46 @@ struct source_position {
 #endif
 };
 
+// What a failure tells the reports besides its message; every part may be left
+// empty. The failure text shows the message unchanged either way.
+struct failure_details {
+    // One line naming what failed, for the reports that name a failure in a
+    // line (the JUnit document's `message`); empty: the message's first
+    // non-empty line.
+    std::string summary;
+    // The part of the message that is a unified diff (`---`/`+++` headers, `@@`
+    // hunks, lines starting with ' ', '-' or '+'): `diff_length` bytes from
+    // `diff_offset`, both clamped to the message. A coloured console report
+    // shows its removed and added lines in the colours of its FAILED and ok
+    // words. No diff when `diff_length` is 0.
+    std::size_t diff_offset = 0;
+    std::size_t diff_length = 0;
+};
+
 // Raised by every failed check. The runner catches it on the test's thread and
 // writes the failure text.
 class test_failure : public std::exception {
   public:
-    test_failure(std::string message, source_position where);
+    test_failure(std::string message, source_position where, failure_details details = {});
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const noexcept { return message_; }
     const source_position& where() const noexcept { return where_; }
+    const failure_details& details() const noexcept { return details_; }
     // Return addresses at the point of failure; empty unless backtraces are on.
     const std::vector<void*>& frames() const noexcept { return frames_; }
 
   private:
     std::string message_;
     source_position where_;
+    failure_details details_;
     std::vector<void*> frames_;
 };
 
 // Ends the test with `message`.
 [[noreturn]] void fail(std::string message, source_position where = source_position::current());
+// Ends the test with `message`, telling the reports what `details` say of it.
+[[noreturn]] void fail(std::string message, failure_details details,
+                       source_position where = source_position::current());
 
 // Fails with "assertion failed: " and `condition_text` when `condition` is false.
 void assert_that(bool condition, std::string_view condition_text,

@@ -1,5 +1,6 @@
 #include "capture/failure_text.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -25,9 +26,17 @@ std::string position_text(const test_description& test) {
            std::to_string(test.start_col);
 }
 
-std::string failure_text(const failure& what) {
-    std::string text = "\nthread '" + thread_name() + "' (" + std::to_string(os_thread_id()) +
-                       ") panicked at " + what.position + ":\n" + what.message + "\n";
+namespace {
+
+// "\nthread 'NAME' (ID) panicked at POSITION:\n", which the message follows.
+std::string failure_header(const failure& what) {
+    return "\nthread '" + thread_name() + "' (" + std::to_string(os_thread_id()) +
+           ") panicked at " + what.position + ":\n";
+}
+
+// The failure text after its header.
+std::string with_header(const failure& what, std::string header) {
+    std::string text = std::move(header) + what.message + "\n";
     const backtrace_style style = backtrace_setting();
     if (style == backtrace_style::off) {
         if (first_failure_note_due.exchange(false)) {
@@ -43,6 +52,12 @@ std::string failure_text(const failure& what) {
     return text;
 }
 
+}  // namespace
+
+std::string failure_text(const failure& what) {
+    return with_header(what, failure_header(what));
+}
+
 std::mutex& failure_lock() {
     static std::mutex lock;
     return lock;
@@ -50,7 +65,17 @@ std::mutex& failure_lock() {
 
 void write_failure(const failure& what) {
     std::lock_guard guard(failure_lock());
-    write(stream::err, failure_text(what));
+    if (const auto target = thread_target()) {
+        std::string header = failure_header(what);
+        const std::size_t message_offset = header.size();
+        const std::size_t offset = std::min(what.details.diff_offset, what.message.size());
+        const std::size_t length = std::min(what.details.diff_length, what.message.size() - offset);
+        target->append_failure(
+            {with_header(what, std::move(header)), what.message, what.details.summary},
+            {message_offset + offset, length});
+    } else {
+        write(stream::err, failure_text(what));
+    }
 }
 
 }  // namespace runner::capture

@@ -26,7 +26,8 @@ std::string position_text(const test_description& test);
 struct failure {
     std::string position;  // "file:line:column"
     std::string message;
-    std::vector<void*> frames;  // empty unless backtraces are on
+    std::vector<void*> frames;     // empty unless backtraces are on
+    failure_details details = {};  // what the failure tells the reports
 };
 
 // Assembles the calling thread's failure text. Takes the first-failure note
@@ -34,7 +35,8 @@ struct failure {
 std::string failure_text(const failure& what);
 
 // Writes the calling thread's failure text, in one piece and under a
-// process-wide lock, to its capture target or else to standard error.
+// process-wide lock, to its capture target (which keeps its message as the
+// test's last failure) or else to standard error.
 void write_failure(const failure& what);
 
 // The process-wide lock under which failure texts are written.

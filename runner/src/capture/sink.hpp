@@ -7,25 +7,60 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runner::capture {
 
+// A part of a captured output: `length` bytes from `offset`.
+struct output_span {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// The last failure text written to a captured output, and what it said.
+struct written_failure {
+    std::string text;     // as written
+    std::string message;  // the failure's message
+    std::string summary;  // the line it named itself by; empty when it gave none
+};
+
 // A test's captured output, written by the test's threads, read by the runner
-// after the test has completed.
+// after the test has completed; with it, the last failure text written to it
+// and where the diffs of all its failure texts stand.
 class buffer {
   public:
     void append(std::string_view bytes) {
         std::lock_guard lock(mutex_);
         bytes_.append(bytes);
     }
+    // Appends a failure text; `diff` is where a diff stands in `failure.text`
+    // (length 0: none).
+    void append_failure(written_failure failure, output_span diff) {
+        std::lock_guard lock(mutex_);
+        if (diff.length != 0) diffs_.push_back({bytes_.size() + diff.offset, diff.length});
+        bytes_.append(failure.text);
+        last_failure_ = std::move(failure);
+    }
     std::string contents() const {
         std::lock_guard lock(mutex_);
         return bytes_;
+    }
+    // Empty when no failure text was written.
+    written_failure last_failure() const {
+        std::lock_guard lock(mutex_);
+        return last_failure_;
+    }
+    // In the order written, within contents().
+    std::vector<output_span> diffs() const {
+        std::lock_guard lock(mutex_);
+        return diffs_;
     }
 
   private:
     mutable std::mutex mutex_;
     std::string bytes_;
+    written_failure last_failure_;
+    std::vector<output_span> diffs_;
 };
 
 // The calling thread's capture target, or null.

@@ -22,7 +22,7 @@ failure describe_current_exception() {
             std::rethrow_exception(current);
         }
     } catch (const test_failure& f) {
-        return {position_text(f.where()), f.message(), f.frames()};
+        return {position_text(f.where()), f.message(), f.frames(), f.details()};
     } catch (const std::exception& e) {
         return {"<unknown>", e.what(), {}};
     } catch (...) {

@@ -7,11 +7,18 @@
 
 namespace runner {
 
-test_failure::test_failure(std::string message, source_position where)
-    : message_(std::move(message)), where_(where), frames_(capture::capture_frames()) {}
+test_failure::test_failure(std::string message, source_position where, failure_details details)
+    : message_(std::move(message)),
+      where_(where),
+      details_(std::move(details)),
+      frames_(capture::capture_frames()) {}
 
 void fail(std::string message, source_position where) {
     throw test_failure(std::move(message), where);
+}
+
+void fail(std::string message, failure_details details, source_position where) {
+    throw test_failure(std::move(message), where, std::move(details));
 }
 
 void assert_that(bool condition, std::string_view condition_text, source_position where) {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/outcomes.hpp"
+#include "cli/parse_endings.hpp"
 #include "settings/environment.hpp"
 #include "settings/run_settings.hpp"
 

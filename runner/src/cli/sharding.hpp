@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "cli/outcomes.hpp"
+#include "cli/parse_endings.hpp"
 #include "settings/environment.hpp"
 #include "settings/run_settings.hpp"
 

@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "execution/outcome.hpp"
+#include "results/outcome.hpp"
 
 namespace runner::execution {
 
 struct completion_record {
     std::size_t test = 0;  // index in the dispatch order
-    outcome result;
+    results::outcome result;
     std::optional<std::chrono::nanoseconds> duration;  // only when times are measured
     std::string output;
     std::chrono::nanoseconds elapsed{0};  // always measured; zero for an ignored test
@@ -31,7 +31,7 @@ class completion_slot {
   public:
     explicit completion_slot(std::size_t test) : node_(1) {
         node_.front().test = test;
-        node_.front().result = {outcome_kind::failed_with_message,
+        node_.front().result = {results::outcome_kind::failed_with_message,
                                 "the runner ran out of memory while ending this test"};
     }
 

@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "execution/outcome.hpp"
 #include "execution/report_files.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
+#include "report/fan_out.hpp"
+#include "results/outcome.hpp"
 #include "selection/select.hpp"
 
 namespace runner::execution {
@@ -16,16 +17,18 @@ void list_tests(const settings::run_settings& settings, const test_registry& reg
     auto form = report::make_listing_report(settings, coloured);
     std::optional<report::log_file> log;
     open_log_file(settings, log);
-    form->discovery_start();
+    report::fan_out forms;
+    forms.add(*form);
+    if (log) forms.add(*log);
+    forms.discovery_start();
     const selection::selection selected = selection::select(registry, settings);
-    listing_counts counts;
+    results::listing_counts counts;
     for (const test_entry& entry : selected.tests) {
-        form->discovered(entry.desc, "test");
-        if (log) log->write_listed(entry.desc);
+        forms.discovered(entry.desc, "test");
         ++counts.tests;
         if (entry.desc.ignore) ++counts.ignored;
     }
-    form->discovery_finish(counts);
+    forms.discovery_finish(counts);
     if (log) commit(*log);
 }
 

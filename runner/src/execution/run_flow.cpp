@@ -12,17 +12,18 @@
 
 #include "capture/terminate_hook.hpp"
 #include "execution/end_requests.hpp"
-#include "execution/outcome.hpp"
 #include "execution/process_end.hpp"
 #include "execution/report_files.hpp"
 #include "execution/run_loop.hpp"
 #include "execution/run_progress.hpp"
 #include "execution/test_thread.hpp"
 #include "execution/thread_count.hpp"
-#include "execution/totals.hpp"
 #include "output/stream.hpp"
 #include "report/choose.hpp"
 #include "report/colour_output.hpp"
+#include "report/fan_out.hpp"
+#include "results/outcome.hpp"
+#include "results/totals.hpp"
 #include "selection/select.hpp"
 #include "selection/shuffle.hpp"
 #include "settings/setup_error.hpp"
@@ -59,18 +60,26 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     std::optional<report::junit_file> document;
     open_junit_file(settings, document);
     if (settings.shard_status_file) create_shard_status_file(*settings.shard_status_file);
+    // The report files' forms, which an end signal still finishes, and every
+    // form: the log line is written before the console form sees the outcome.
+    report::fan_out files;
+    if (log) files.add(*log);
+    if (document) files.add(document->form());
+    report::fan_out forms;
+    if (log) forms.add(*log);
+    forms.add(*form);
+    if (document) forms.add(document->form());
 
     const auto suite_start = std::chrono::steady_clock::now();
     run_plan plan;
     selection::selection selected = selection::select(registry, settings);
-    run_totals totals;
+    results::run_totals totals;
     totals.total = selected.tests.size();
     totals.filtered_out = selected.filtered_out;
 
     std::optional<std::uint64_t> seed = settings.shuffle_seed;
     if (!seed && settings.shuffle) seed = clock_seed();
-    form->run_start(selected.tests.size(), seed);
-    if (document) document->form().run_start(selected.tests.size(), seed);
+    forms.run_start(selected.tests.size(), seed);
 
     plan.tests = std::move(selected.tests);
     if (seed) {
@@ -82,15 +91,10 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     plan.capture = !settings.no_capture;
     plan.fail_fast = settings.fail_fast;
     plan.time = settings.time;
-    if (document) plan.document = &document->form();
     plan.stack_size = stack_size;
     run_progress progress;
     plan.progress = &progress;
 
-    const outcome_logger log_line = [&](const test_description& test, const outcome& result,
-                                        std::optional<std::chrono::nanoseconds> duration) {
-        if (log) log->write_outcome(test, result, duration);
-    };
     // Shared with the tests that a decided run abandons; the totals point into it.
     const auto shared_plan = std::make_shared<const run_plan>(std::move(plan));
     // An end signal still puts the report files in place: the tests that ended
@@ -99,24 +103,19 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         const std::lock_guard lock(progress.mutex);
         if (progress.closed) return;
         progress.closed = true;
-        const outcome result{outcome_kind::failed_with_message,
-                             std::string("interrupted by ") + end_request_name(request)};
+        const results::outcome result{results::outcome_kind::failed_with_message,
+                                      std::string("interrupted by ") + end_request_name(request)};
         const auto now = std::chrono::steady_clock::now();
         try {
             for (const running_test& running : progress.running) {
                 const test_description& test = shared_plan->tests[running.test].desc;
-                if (log) log->write_outcome(test, result, std::nullopt);
-                if (document) {
-                    document->form().test_outcome(test, result, now - running.started, {}, totals);
-                }
-                record_outcome(totals, test, result, {});
+                files.test_outcome({test, result, std::nullopt, now - running.started, {}, totals});
+                results::record_outcome(totals, test, result, {});
             }
             totals.duration = now - suite_start;
+            files.run_finish(totals);
             if (log) log->commit();
-            if (document) {
-                document->form().run_finish(totals);
-                document->commit();
-            }
+            if (document) document->commit();
         } catch (const output::io_error&) {
             // The process is ending by the signal; what could not be written is lost.
         }
@@ -125,7 +124,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         // Also without capture: the default handler would not write a failure text.
         const capture::terminate_hook hook;
         try {
-            run_tests(shared_plan, *form, log_line, totals);
+            run_tests(shared_plan, forms, totals);
         } catch (const spawn_failure& failure) {
             fail_main(failure.what());
         }
@@ -140,12 +139,9 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
         progress.closed = true;
     }
     totals.duration = std::chrono::steady_clock::now() - suite_start;
-    const bool succeeded = form->run_finish(totals);
+    const bool succeeded = forms.run_finish(totals);
     if (log) commit(*log);
-    if (document) {
-        document->form().run_finish(totals);
-        commit(*document);
-    }
+    if (document) commit(*document);
     return succeeded;
 }
 

@@ -8,20 +8,18 @@
 
 #include "execution/completion.hpp"
 #include "execution/test_thread.hpp"
-#include "execution/totals.hpp"
 #include "output/stream.hpp"
+#include "results/totals.hpp"
 
 namespace runner::execution {
 namespace {
 
 class loop {
   public:
-    loop(std::shared_ptr<const run_plan> plan, report::report& form, const outcome_logger& log,
-         run_totals& totals)
+    loop(std::shared_ptr<const run_plan> plan, report::report& form, results::run_totals& totals)
         : keep_(std::move(plan)),
           plan_(*keep_),
           form_(form),
-          log_(log),
           totals_(totals),
           threads_(plan_.tests.size()) {}
 
@@ -81,9 +79,7 @@ class loop {
                     if (!running[late]) continue;
                     const auto running_for =
                         std::chrono::duration_cast<std::chrono::seconds>(plan_.notice_after);
-                    each_form([&](report::report& form) {
-                        form.long_running(plan_.tests[late].desc, running_for);
-                    });
+                    form_.long_running(plan_.tests[late].desc, running_for);
                 }
             }
             running[record->test] = false;
@@ -107,20 +103,14 @@ class loop {
             if (plan_.progress->closed) return false;
             plan_.progress->running.push_back({i, std::chrono::steady_clock::now()});
         }
-        each_form([&](report::report& form) { form.test_start(plan_.tests[i].desc); });
+        form_.test_start(plan_.tests[i].desc);
         return true;
-    }
-
-    template <typename Operation>
-    void each_form(const Operation& operation) {
-        operation(form_);
-        if (plan_.document) operation(*plan_.document);
     }
 
     void start(std::size_t i) {
         const test_entry& entry = plan_.tests[i];
         if (!plan_.run_tests || entry.desc.ignore) {
-            channel_.send({i, {outcome_kind::ignored, {}}, std::nullopt, {}});
+            channel_.send({i, {results::outcome_kind::ignored, {}}, std::nullopt, {}});
             return;
         }
         const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_, plan_.stack_size};
@@ -151,22 +141,17 @@ class loop {
             std::erase_if(plan_.progress->running,
                           [&](const running_test& r) { return r.test == record.test; });
         }
-        log_(test, record.result, record.duration);
-        form_.test_outcome(test, record.result, record.duration, record.output, totals_);
-        if (plan_.document) {
-            plan_.document->test_outcome(test, record.result, record.elapsed, record.output,
-                                         totals_);
-        }
-        const bool failed = is_failure(record.result.kind);
-        record_outcome(totals_, test, record.result, std::move(record.output));
+        form_.test_outcome(
+            {test, record.result, record.duration, record.elapsed, record.output, totals_});
+        const bool failed = results::is_failure(record.result.kind);
+        results::record_outcome(totals_, test, record.result, std::move(record.output));
         return failed && plan_.fail_fast;
     }
 
     std::shared_ptr<const run_plan> keep_;
     const run_plan& plan_;
     report::report& form_;
-    const outcome_logger& log_;
-    run_totals& totals_;
+    results::run_totals& totals_;
     completion_channel channel_;
     std::vector<std::optional<test_thread>> threads_;
 };
@@ -181,8 +166,8 @@ std::vector<std::unique_ptr<loop>>& abandoned_loops() {
 }  // namespace
 
 void run_tests(std::shared_ptr<const run_plan> plan, report::report& form,
-               const outcome_logger& log, run_totals& totals) {
-    auto state = std::make_unique<loop>(std::move(plan), form, log, totals);
+               results::run_totals& totals) {
+    auto state = std::make_unique<loop>(std::move(plan), form, totals);
     const auto abandon_if_running = [&] {
         // Tests still running when the run is decided (fail-fast, an output error,
         // a thread that cannot be started) are abandoned: never joined, they keep

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,9 +26,6 @@ struct run_plan {
     bool capture = true;
     bool fail_fast = false;
     std::optional<settings::time_options> time;
-    // A second form that also gets every event, with the measured duration of
-    // every test whether or not times are shown (the report file); may be null.
-    report::report* document = nullptr;
     std::size_t stack_size = default_stack_size;  // of each test thread
     // A test still running this long after its dispatch gets the long-running
     // notice (parallel runs only).
@@ -41,24 +37,20 @@ struct run_plan {
     run_progress* progress = nullptr;
 };
 
-// Writes the log file's line for an outcome; called before the report sees it.
-using outcome_logger = std::function<void(const test_description&, const outcome&,
-                                          std::optional<std::chrono::nanoseconds>)>;
-
 // A test thread could not be started for a reason other than a temporary shortage.
 class spawn_failure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// Runs the plan. Outcomes reach `form` (and the plan's document) in the order the tests complete
-// and are added to `totals`. Throws output::io_error when the report or the log file cannot be
-// written, spawn_failure when a thread cannot be started. After such an error, and after a
+// Runs the plan. Outcomes reach `form` (the fan-out of the console form and the report files) in
+// the order the tests complete and are added to `totals`. Throws output::io_error when a form
+// cannot write, spawn_failure when a thread cannot be started. After such an error, and after a
 // fail-fast stop, nothing more is started or reported, and the call returns at once: tests still
 // running are abandoned, never waited for. They keep what they use (a share of the plan, whose
 // tests the totals also point to), and the caller must end the process (after the exit hook)
 // without tearing down the runner under them.
 void run_tests(std::shared_ptr<const run_plan> plan, report::report& form,
-               const outcome_logger& log, run_totals& totals);
+               results::run_totals& totals);
 
 }  // namespace runner::execution

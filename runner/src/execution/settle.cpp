@@ -14,20 +14,20 @@ std::string did_not_fail(const test_description& test) {
     return message;
 }
 
-outcome failed_with(std::string message) {
-    return {outcome_kind::failed_with_message, std::move(message)};
+results::outcome failed_with(std::string message) {
+    return {results::outcome_kind::failed_with_message, std::move(message)};
 }
 
 }  // namespace
 
-outcome settle(const test_description& test, const test_ending& ending,
-               std::optional<std::chrono::nanoseconds> duration,
-               const std::optional<settings::time_options>& time) {
+results::outcome settle(const test_description& test, const test_ending& ending,
+                        std::optional<std::chrono::nanoseconds> duration,
+                        const std::optional<settings::time_options>& time) {
     using kind = expected_failure::kind;
-    outcome result{outcome_kind::passed, {}};
+    results::outcome result{results::outcome_kind::passed, {}};
     switch (test.expected.what) {
         case kind::none:
-            if (ending.failed) result = {outcome_kind::failed, {}};
+            if (ending.failed) result = {results::outcome_kind::failed, {}};
             break;
         case kind::any:
             if (!ending.failed) result = failed_with(did_not_fail(test));
@@ -48,9 +48,9 @@ outcome settle(const test_description& test, const test_ending& ending,
             break;
         }
     }
-    if (result.kind == outcome_kind::passed && time && time->error_on_excess && duration &&
+    if (result.kind == results::outcome_kind::passed && time && time->error_on_excess && duration &&
         settings::reached(*duration, time->threshold_for(test.kind).critical)) {
-        result = {outcome_kind::time_limit_exceeded, {}};
+        result = {results::outcome_kind::time_limit_exceeded, {}};
     }
     return result;
 }

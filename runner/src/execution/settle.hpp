@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "execution/outcome.hpp"
+#include "results/outcome.hpp"
 #include "runner/test.hpp"
 #include "settings/run_settings.hpp"
 
@@ -19,8 +19,8 @@ struct test_ending {
 };
 
 // Applies the test's expected failure and, with --ensure-time, its critical time.
-outcome settle(const test_description& test, const test_ending& ending,
-               std::optional<std::chrono::nanoseconds> duration,
-               const std::optional<settings::time_options>& time);
+results::outcome settle(const test_description& test, const test_ending& ending,
+                        std::optional<std::chrono::nanoseconds> duration,
+                        const std::optional<settings::time_options>& time);
 
 }  // namespace runner::execution

@@ -34,8 +34,8 @@ test_ending call_test(const test_entry& entry) {
         }
         return {false, std::nullopt};
     } catch (const test_failure& failure) {
-        capture::write_failure(
-            {capture::position_text(failure.where()), failure.message(), failure.frames()});
+        capture::write_failure({capture::position_text(failure.where()), failure.message(),
+                                failure.frames(), failure.details()});
         return {true, failure.message()};
     } catch (...) {
         // An exception that escaped the test: named by its type and what(), at
@@ -65,8 +65,19 @@ void run_test(const test_job& job, completion_slot& slot) noexcept {
         }
         std::optional<std::chrono::nanoseconds> duration;
         if (job.time->has_value()) duration = elapsed;
-        outcome result = settle(entry.desc, ending, duration, *job.time);
+        results::outcome result = settle(entry.desc, ending, duration, *job.time);
         std::string output = target ? target->contents() : std::string();
+        if (target) {
+            for (const capture::output_span& diff : target->diffs()) {
+                result.diffs.push_back({diff.offset, diff.length});
+            }
+            if (result.kind == results::outcome_kind::failed) {
+                capture::written_failure failure = target->last_failure();
+                result.message = std::move(failure.message);
+                result.summary = std::move(failure.summary);
+                result.failure_text = std::move(failure.text);
+            }
+        }
         // Nothing below allocates: the record takes everything or keeps its own
         // failure.
         completion_record& record = slot.record();

@@ -23,13 +23,47 @@ terminal::colour colour_of(colour_role role) {
 
 }  // namespace
 
-void colour_output::write_pretty(std::string_view word, colour_role role) {
+void colour_output::write_coloured(std::string_view word, colour_role role) {
     if (colour_ && term_ != nullptr) {
         term_->set_foreground(colour_of(role));
         out_.write(word);
         term_->reset();
     } else {
         out_.write(word);
+    }
+    out_.flush();
+}
+
+void colour_output::write_diff(std::string_view diff) {
+    if (!colour()) {
+        write_plain(diff);
+        return;
+    }
+    const auto line_at = [&](std::size_t start) {
+        const std::size_t end = diff.find('\n', start);
+        return diff.substr(start,
+                           end == std::string_view::npos ? diff.size() - start : end - start);
+    };
+    bool header_next = false;  // the "+++ " line after a "--- " header line
+    for (std::size_t start = 0; start < diff.size();) {
+        const std::string_view line = line_at(start);
+        const bool header =
+            header_next || (line.starts_with("--- ") && start + line.size() < diff.size() &&
+                            line_at(start + line.size() + 1).starts_with("+++ "));
+        header_next = !header_next && header;
+        if (!header && (line.starts_with('-') || line.starts_with('+'))) {
+            term_->set_foreground(
+                colour_of(line.starts_with('-') ? colour_role::failure : colour_role::success));
+            out_.write(line);
+            term_->reset();
+        } else {
+            out_.write(line);
+        }
+        start += line.size();
+        if (start < diff.size()) {
+            out_.write("\n");
+            ++start;
+        }
     }
     out_.flush();
 }

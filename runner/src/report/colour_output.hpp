@@ -26,7 +26,12 @@ class colour_output {
     void write_plain(std::string_view text);
     // Writes the word in the role's colour (only with a terminal and the flag on)
     // and flushes.
-    void write_pretty(std::string_view word, colour_role role);
+    void write_coloured(std::string_view word, colour_role role);
+
+    // Writes a unified diff with its removed lines in the failure role's colour
+    // and its added lines in the success role's (only with a terminal and the
+    // flag on; the `---`/`+++` headers stay plain), and flushes.
+    void write_diff(std::string_view diff);
 
     bool colour() const { return colour_ && term_ != nullptr; }
     output::output_stream& stream() { return out_; }

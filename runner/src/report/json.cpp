@@ -34,7 +34,7 @@ void json_report::discovered(const test_description& test, std::string_view kind
     write(line);
 }
 
-void json_report::discovery_finish(const execution::listing_counts& counts) {
+void json_report::discovery_finish(const results::listing_counts& counts) {
     json_line line;
     line.string("type", "suite")
         .string("event", "completed")
@@ -62,36 +62,38 @@ void json_report::long_running(const test_description& test, std::chrono::second
     write(line.string("type", "test").string("event", "timeout").string("name", test.name));
 }
 
-void json_report::test_outcome(const test_description& test, const execution::outcome& result,
-                               std::optional<std::chrono::nanoseconds> duration,
-                               std::string_view output, const execution::run_totals&) {
-    const bool passed = result.kind == execution::outcome_kind::passed;
+void json_report::test_outcome(const outcome_event& ended) {
+    const test_description& test = ended.test;
+    const results::outcome& result = ended.result;
+    const std::optional<std::chrono::nanoseconds> duration = ended.duration;
+    const std::string_view output = ended.output;
+    const bool passed = result.kind == results::outcome_kind::passed;
     std::string_view event = "failed";
     if (passed) event = "ok";
-    if (result.kind == execution::outcome_kind::ignored) event = "ignored";
+    if (result.kind == results::outcome_kind::ignored) event = "ignored";
 
     json_line line;
     line.string("type", "test").string("name", test.name).string("event", event);
     if (duration) line.seconds("exec_time", *duration);
     if (!output.empty() && (!passed || show_output_)) line.string("stdout", output);
     switch (result.kind) {
-        case execution::outcome_kind::failed_with_message:
+        case results::outcome_kind::failed_with_message:
             line.string("message", result.message);
             break;
-        case execution::outcome_kind::ignored:
+        case results::outcome_kind::ignored:
             if (test.ignore_message) line.string("message", *test.ignore_message);
             break;
-        case execution::outcome_kind::time_limit_exceeded:
+        case results::outcome_kind::time_limit_exceeded:
             line.string("reason", "time limit exceeded");
             break;
-        case execution::outcome_kind::passed:
-        case execution::outcome_kind::failed:
+        case results::outcome_kind::passed:
+        case results::outcome_kind::failed:
             break;
     }
     write(line);
 }
 
-bool json_report::run_finish(const execution::run_totals& totals) {
+bool json_report::run_finish(const results::run_totals& totals) {
     const bool succeeded = totals.failed == 0;
     json_line line;
     line.string("type", "suite")

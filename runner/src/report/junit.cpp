@@ -21,42 +21,18 @@ std::string_view junit_class_name(test_kind kind) {
     return "other";
 }
 
-namespace {
-
-// "thread 'NAME' (ID) panicked at POSITION:", the first line of a failure text.
-bool failure_header(std::string_view line) {
-    return line.starts_with("thread '") && line.ends_with(":") &&
-           line.find("' (") != std::string_view::npos &&
-           line.find(") panicked at ") != std::string_view::npos;
-}
-
-}  // namespace
-
-std::optional<std::string_view> junit_failure_message(std::string_view output) {
-    std::optional<std::string_view> message;
-    bool after_header = false;
-    for (std::size_t start = 0; start < output.size();) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string_view::npos) end = output.size();
-        const std::string_view line = output.substr(start, end - start);
-        if (failure_header(line)) {
-            after_header = true;
-            message.reset();
-        } else if (after_header && !line.empty()) {
-            message = line;
-            after_header = false;
-        }
+std::optional<std::string_view> junit_failure_message(std::string_view message) {
+    for (std::size_t start = 0; start < message.size();) {
+        std::size_t end = message.find('\n', start);
+        if (end == std::string_view::npos) end = message.size();
+        if (end > start) return message.substr(start, end - start);
         start = end + 1;
     }
-    return message;
+    return std::nullopt;
 }
 
-junit_report::junit_report(colour_output& out, bool show_output)
-    : out_(out.stream()), show_output_(show_output) {}
-
-void junit_report::discovery_start() {}
-void junit_report::discovered(const test_description&, std::string_view) {}
-void junit_report::discovery_finish(const execution::listing_counts&) {}
+junit_report::junit_report(colour_output& out, bool show_output, junit_times times)
+    : out_(out.stream()), show_output_(show_output), times_(times) {}
 
 void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
     // Only the declaration goes out early: a run that ends before its finish
@@ -64,15 +40,15 @@ void junit_report::run_start(std::size_t, std::optional<std::uint64_t>) {
     out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
-void junit_report::test_start(const test_description&) {}
-void junit_report::long_running(const test_description&, std::chrono::seconds) {}
-
-void junit_report::test_outcome(const test_description& test, const execution::outcome& result,
-                                std::optional<std::chrono::nanoseconds> duration,
-                                std::string_view output, const execution::run_totals&) {
-    if (result.kind == execution::outcome_kind::ignored) return;  // counted in "skipped" only
-    outcomes_.push_back({std::string(junit_class_name(test.kind)), test.name, result,
-                         duration.value_or(std::chrono::nanoseconds{0}), std::string(output)});
+void junit_report::test_outcome(const outcome_event& ended) {
+    // An ignored test is counted in "skipped" only.
+    if (ended.result.kind == results::outcome_kind::ignored) return;
+    const std::chrono::nanoseconds time =
+        times_ == junit_times::always_measured
+            ? ended.elapsed
+            : ended.duration.value_or(std::chrono::nanoseconds{0});
+    outcomes_.push_back({std::string(junit_class_name(ended.test.kind)), ended.test.name,
+                         ended.result, time, std::string(ended.output)});
 }
 
 void junit_report::write_testcase(xml_element& suite, const collected& test) const {
@@ -81,33 +57,37 @@ void junit_report::write_testcase(xml_element& suite, const collected& test) con
         .attribute("name", test.test_name)
         .attribute("time", seconds_number(test.duration));
     switch (test.result.kind) {
-        case execution::outcome_kind::passed:
+        case results::outcome_kind::passed:
             if (show_output_ && !test.output.empty())
                 testcase.child("system-out").text(test.output);
             break;
-        case execution::outcome_kind::failed:
-        case execution::outcome_kind::failed_with_message: {
+        case results::outcome_kind::failed:
+        case results::outcome_kind::failed_with_message: {
             {
                 xml_element failure = testcase.child("failure");
-                if (test.result.kind == execution::outcome_kind::failed_with_message) {
+                if (test.result.kind == results::outcome_kind::failed_with_message) {
                     failure.attribute("message", test.result.message);
-                } else if (const auto message = junit_failure_message(test.output)) {
+                } else if (!test.result.summary.empty()) {
+                    failure.attribute("message", test.result.summary);
+                } else if (const auto message = junit_failure_message(test.result.message)) {
                     failure.attribute("message", *message);
                 }
                 failure.attribute("type", "assert");
+                // A CI viewer shows the content: the failure text, its diff included.
+                if (!test.result.failure_text.empty()) failure.text(test.result.failure_text);
             }
             if (!test.output.empty()) testcase.child("system-out").text(test.output);
             break;
         }
-        case execution::outcome_kind::time_limit_exceeded:
+        case results::outcome_kind::time_limit_exceeded:
             testcase.child("failure").attribute("type", "timeout");
             break;
-        case execution::outcome_kind::ignored:
+        case results::outcome_kind::ignored:
             break;  // never collected
     }
 }
 
-bool junit_report::run_finish(const execution::run_totals& totals) {
+bool junit_report::run_finish(const results::run_totals& totals) {
     std::string doc;
     {
         xml_element suites(doc, "testsuites");

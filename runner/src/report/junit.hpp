@@ -15,29 +15,25 @@ namespace runner::report {
 
 class xml_element;
 
-class junit_report final : public report {
-  public:
-    junit_report(colour_output& out, bool show_output);
+// Which time a testcase shows: the one measured for the console (zero when
+// times are not measured), or the one always measured (the JUnit file's).
+enum class junit_times { shown, always_measured };
 
-    // A listing asks for the pretty form instead; these write nothing.
-    void discovery_start() override;
-    void discovered(const test_description& test, std::string_view kind) override;
-    void discovery_finish(const execution::listing_counts& counts) override;
+// A listing asks for the pretty form instead; nothing is written for it.
+class junit_report final : public report_base {
+  public:
+    junit_report(colour_output& out, bool show_output, junit_times times = junit_times::shown);
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
-    void test_start(const test_description& test) override;
-    void long_running(const test_description& test, std::chrono::seconds running_for) override;
     // Only collects: the document is written whole at run finish.
-    void test_outcome(const test_description& test, const execution::outcome& result,
-                      std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const execution::run_totals& totals) override;
-    bool run_finish(const execution::run_totals& totals) override;
+    void test_outcome(const outcome_event& ended) override;
+    bool run_finish(const results::run_totals& totals) override;
 
   private:
     struct collected {
         std::string class_name;
         std::string test_name;
-        execution::outcome result;
+        results::outcome result;
         std::chrono::nanoseconds duration;
         std::string output;
     };
@@ -46,6 +42,7 @@ class junit_report final : public report {
 
     output::output_stream& out_;
     bool show_output_;
+    junit_times times_;
     std::vector<collected> outcomes_;
 };
 
@@ -53,10 +50,9 @@ class junit_report final : public report {
 // "integration", "documentation", "other"); the test name is always the full name.
 std::string_view junit_class_name(test_kind kind);
 
-// The message of the `failure` element of a failed test: in its captured output,
-// the first non-empty line after the last line that starts a failure text
-// ("thread 'NAME' (ID) panicked at POSITION:"); nothing when there is none, as
-// when capture is off.
-std::optional<std::string_view> junit_failure_message(std::string_view output);
+// The message of the `failure` element of a failed test that named no summary
+// line: the first non-empty line of its failure's message; nothing when there
+// is none (as when capture is off).
+std::optional<std::string_view> junit_failure_message(std::string_view message);
 
 }  // namespace runner::report

@@ -7,17 +7,17 @@
 namespace runner::report {
 namespace {
 
-std::string outcome_text(const test_description& test, const execution::outcome& result) {
+std::string outcome_text(const test_description& test, const results::outcome& result) {
     switch (result.kind) {
-        case execution::outcome_kind::passed:
+        case results::outcome_kind::passed:
             return "ok";
-        case execution::outcome_kind::failed:
+        case results::outcome_kind::failed:
             return "failed";
-        case execution::outcome_kind::failed_with_message:
+        case results::outcome_kind::failed_with_message:
             return "failed: " + result.message;
-        case execution::outcome_kind::ignored:
+        case results::outcome_kind::ignored:
             return test.ignore_message ? "ignored: " + *test.ignore_message : "ignored";
-        case execution::outcome_kind::time_limit_exceeded:
+        case results::outcome_kind::time_limit_exceeded:
             break;
     }
     return "failed (time limit exceeded)";
@@ -25,7 +25,7 @@ std::string outcome_text(const test_description& test, const execution::outcome&
 
 }  // namespace
 
-std::string log_line(const test_description& test, const execution::outcome& result,
+std::string log_line(const test_description& test, const results::outcome& result,
                      std::optional<std::chrono::nanoseconds> duration) {
     std::string line = outcome_text(test, result) + " " + test.name;
     if (duration) line += " <" + test_time(*duration) + ">";
@@ -34,12 +34,11 @@ std::string log_line(const test_description& test, const execution::outcome& res
 
 log_file::log_file(std::string path) : file_(std::move(path)) {}
 
-void log_file::write_outcome(const test_description& test, const execution::outcome& result,
-                             std::optional<std::chrono::nanoseconds> duration) {
-    file_.write(log_line(test, result, duration));
+void log_file::test_outcome(const outcome_event& ended) {
+    file_.write(log_line(ended.test, ended.result, ended.duration));
 }
 
-void log_file::write_listed(const test_description& test) {
+void log_file::discovered(const test_description& test, std::string_view) {
     file_.write("test " + test.name + "\n");
 }
 

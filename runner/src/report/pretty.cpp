@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/console.hpp"
+#include "report/shared_text.hpp"
 #include "report/time_display.hpp"
 
 namespace runner::report {
@@ -28,7 +28,7 @@ void pretty_report::discovered(const test_description& test, std::string_view ki
     write_discovered(out_, test, kind);
 }
 
-void pretty_report::discovery_finish(const execution::listing_counts& counts) {
+void pretty_report::discovery_finish(const results::listing_counts& counts) {
     if (counts.tests != 0 || counts.benchmarks != 0) out_.write_plain("\n");
     out_.write_plain(count_phrase(counts.tests, "test") + ", " +
                      count_phrase(counts.benchmarks, "benchmark") + "\n");
@@ -57,42 +57,43 @@ void pretty_report::write_duration(const test_description& test,
     const std::string text = " <" + test_time(duration) + ">";
     const auto threshold = time_->threshold_for(test.kind);
     if (out_.colour() && settings::reached(duration, threshold.critical)) {
-        out_.write_pretty(text, colour_role::failure);
+        out_.write_coloured(text, colour_role::failure);
     } else if (out_.colour() && settings::reached(duration, threshold.warn)) {
-        out_.write_pretty(text, colour_role::warning);
+        out_.write_coloured(text, colour_role::warning);
     } else {
         out_.write_plain(text);
     }
 }
 
-void pretty_report::test_outcome(const test_description& test, const execution::outcome& result,
-                                 std::optional<std::chrono::nanoseconds> duration, std::string_view,
-                                 const execution::run_totals&) {
+void pretty_report::test_outcome(const outcome_event& ended) {
+    const test_description& test = ended.test;
+    const results::outcome& result = ended.result;
+    const std::optional<std::chrono::nanoseconds> duration = ended.duration;
     if (multithreaded_) write_name_column(test);
     switch (result.kind) {
-        case execution::outcome_kind::passed:
-            out_.write_pretty("ok", colour_role::success);
+        case results::outcome_kind::passed:
+            out_.write_coloured("ok", colour_role::success);
             break;
-        case execution::outcome_kind::failed:
-        case execution::outcome_kind::failed_with_message:
-            out_.write_pretty("FAILED", colour_role::failure);
+        case results::outcome_kind::failed:
+        case results::outcome_kind::failed_with_message:
+            out_.write_coloured("FAILED", colour_role::failure);
             break;
-        case execution::outcome_kind::ignored:
+        case results::outcome_kind::ignored:
             if (test.ignore_message) {
-                out_.write_pretty("ignored, " + *test.ignore_message, colour_role::warning);
+                out_.write_coloured("ignored, " + *test.ignore_message, colour_role::warning);
             } else {
-                out_.write_pretty("ignored", colour_role::warning);
+                out_.write_coloured("ignored", colour_role::warning);
             }
             break;
-        case execution::outcome_kind::time_limit_exceeded:
-            out_.write_pretty("FAILED (time limit exceeded)", colour_role::failure);
+        case results::outcome_kind::time_limit_exceeded:
+            out_.write_coloured("FAILED (time limit exceeded)", colour_role::failure);
             break;
     }
     if (time_ && duration) write_duration(test, *duration);
     out_.write_plain("\n");
 }
 
-bool pretty_report::run_finish(const execution::run_totals& totals) {
+bool pretty_report::run_finish(const results::run_totals& totals) {
     if (show_output_) write_result_section(out_, "successes", totals.passes);
     if (totals.failed != 0) {
         if (!totals.failures.empty()) write_result_section(out_, "failures", totals.failures);

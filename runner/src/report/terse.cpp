@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/console.hpp"
+#include "report/shared_text.hpp"
 
 namespace runner::report {
 
@@ -15,7 +15,7 @@ void terse_report::discovered(const test_description& test, std::string_view kin
     write_discovered(out_, test, kind);
 }
 
-void terse_report::discovery_finish(const execution::listing_counts&) {}
+void terse_report::discovery_finish(const results::listing_counts&) {}
 
 void terse_report::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
     total_ = count;
@@ -36,35 +36,35 @@ void terse_report::progress_mark() {
 }
 
 void terse_report::short_result(std::string_view mark, colour_role role) {
-    out_.write_pretty(mark, role);
+    out_.write_coloured(mark, role);
     ++results_;
     ++column_;
     if (column_ % (line_width + 1) == line_width) progress_mark();
 }
 
-void terse_report::test_outcome(const test_description& test, const execution::outcome& result,
-                                std::optional<std::chrono::nanoseconds>, std::string_view,
-                                const execution::run_totals&) {
+void terse_report::test_outcome(const outcome_event& ended) {
+    const test_description& test = ended.test;
+    const results::outcome& result = ended.result;
     switch (result.kind) {
-        case execution::outcome_kind::passed:
+        case results::outcome_kind::passed:
             short_result(".", colour_role::success);
             return;
-        case execution::outcome_kind::ignored:
+        case results::outcome_kind::ignored:
             short_result("i", colour_role::warning);
             return;
-        case execution::outcome_kind::failed:
-        case execution::outcome_kind::failed_with_message:
-        case execution::outcome_kind::time_limit_exceeded:
+        case results::outcome_kind::failed:
+        case results::outcome_kind::failed_with_message:
+        case results::outcome_kind::time_limit_exceeded:
             break;
     }
     if (column_ != 0) progress_mark();
     ++results_;
     out_.write_plain(test.name + " --- ");
-    out_.write_pretty("FAILED", colour_role::failure);
+    out_.write_coloured("FAILED", colour_role::failure);
     out_.write_plain("\n");
 }
 
-bool terse_report::run_finish(const execution::run_totals& totals) {
+bool terse_report::run_finish(const results::run_totals& totals) {
     if (show_output_) write_result_section(out_, "successes", totals.passes);
     // Time-limit failures have no section here: their failure line names them.
     if (totals.failed != 0) write_result_section(out_, "failures", totals.failures);

@@ -17,15 +17,13 @@ class terse_report final : public report {
 
     void discovery_start() override;
     void discovered(const test_description& test, std::string_view kind) override;
-    void discovery_finish(const execution::listing_counts& counts) override;
+    void discovery_finish(const results::listing_counts& counts) override;
 
     void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
     void test_start(const test_description& test) override;
     void long_running(const test_description& test, std::chrono::seconds running_for) override;
-    void test_outcome(const test_description& test, const execution::outcome& result,
-                      std::optional<std::chrono::nanoseconds> duration, std::string_view output,
-                      const execution::run_totals& totals) override;
-    bool run_finish(const execution::run_totals& totals) override;
+    void test_outcome(const outcome_event& ended) override;
+    bool run_finish(const results::run_totals& totals) override;
 
     // A full line holds this many result characters before its progress mark.
     static constexpr std::size_t line_width = 87;

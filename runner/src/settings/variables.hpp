@@ -38,4 +38,15 @@ inline constexpr std::string_view min_stack_variable = "RUNNER_MIN_STACK";
 // Read when the first failure text is written.
 inline constexpr std::string_view backtrace_variable = "RUNNER_BACKTRACE";
 
+// Every name above, for what must see a run without any of them (the runner's
+// end-to-end tests clear them all).
+inline constexpr std::string_view all_variables[] = {
+    experimental_switch,         nocapture_variable,         shuffle_variable,
+    shuffle_seed_variable,       time_unit_variable,         time_integration_variable,
+    time_doc_variable,           junit_file_variable,        test_only_variable,
+    total_shards_variable,       shard_index_variable,       runner_total_shards_variable,
+    runner_shard_index_variable, shard_status_file_variable, test_threads_variable,
+    min_stack_variable,          backtrace_variable,
+};
+
 }  // namespace runner::settings

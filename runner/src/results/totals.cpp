@@ -1,6 +1,6 @@
-#include "execution/totals.hpp"
+#include "results/totals.hpp"
 
-namespace runner::execution {
+namespace runner::results {
 
 void record_outcome(run_totals& totals, const test_description& test, const outcome& result,
                     std::string output) {
@@ -8,23 +8,23 @@ void record_outcome(run_totals& totals, const test_description& test, const outc
     switch (result.kind) {
         case outcome_kind::passed:
             ++totals.passed;
-            totals.passes.push_back({&test, std::move(output)});
+            totals.passes.push_back({&test, std::move(output), result.diffs});
             break;
         case outcome_kind::failed:
-            totals.failures.push_back({&test, std::move(output)});
+            totals.failures.push_back({&test, std::move(output), result.diffs});
             break;
         case outcome_kind::failed_with_message:
             output += "note: " + result.message;
-            totals.failures.push_back({&test, std::move(output)});
+            totals.failures.push_back({&test, std::move(output), result.diffs});
             break;
         case outcome_kind::ignored:
             ++totals.ignored;
-            totals.ignored_tests.push_back({&test, std::move(output)});
+            totals.ignored_tests.push_back({&test, std::move(output), result.diffs});
             break;
         case outcome_kind::time_limit_exceeded:
-            totals.time_failures.push_back({&test, std::move(output)});
+            totals.time_failures.push_back({&test, std::move(output), result.diffs});
             break;
     }
 }
 
-}  // namespace runner::execution
+}  // namespace runner::results

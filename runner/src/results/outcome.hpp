@@ -1,15 +1,16 @@
-// What a run makes of each test, and what it counts: made and filled by the run
-// loop, read by the report forms.
+// The results model: what a run makes of each test, and what it counts. Made
+// and filled by execution, read by the report forms; below both.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/test.hpp"
 
-namespace runner::execution {
+namespace runner::results {
 
 enum class outcome_kind { passed, failed, failed_with_message, ignored, time_limit_exceeded };
 
@@ -28,15 +29,36 @@ constexpr bool is_failure(outcome_kind kind) {
     return false;
 }
 
+// A part of a test's captured output: `length` bytes from `offset`.
+struct text_span {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
 struct outcome {
+    outcome() = default;
+    explicit(false) outcome(outcome_kind of, std::string message_text = {})
+        : kind(of), message(std::move(message_text)) {}
+
     outcome_kind kind = outcome_kind::passed;
-    std::string message;  // failed_with_message only
+    // failed: the message of the last failure text the test's threads wrote to
+    // its captured output (empty without capture); failed_with_message: the
+    // runner's own message (the expected failure that did not come, the end
+    // signal that interrupted it).
+    std::string message;
+    // failed: the line the last failure named itself by (empty when it gave
+    // none), and that failure's text as written to the captured output.
+    std::string summary;
+    std::string failure_text;
+    // Where the captured output holds diffs, in the order written.
+    std::vector<text_span> diffs;
 };
 
 // A test with its captured output, as the run totals keep it.
 struct finished_test {
     const test_description* desc;
     std::string output;
+    std::vector<text_span> diffs = {};  // within output
 };
 
 struct run_totals {
@@ -59,4 +81,4 @@ struct listing_counts {
     std::size_t ignored = 0;
 };
 
-}  // namespace runner::execution
+}  // namespace runner::results

@@ -29,9 +29,9 @@ void write_discovered(colour_output& out, const test_description& test, std::str
 // The header ("\nKIND:\n"), the stdout blocks of the tests that printed, the
 // header again and the names sorted by their bytes, four blanks before each.
 void write_result_section(colour_output& out, std::string_view kind,
-                          const std::vector<execution::finished_test>& tests);
+                          const std::vector<results::finished_test>& tests);
 
 // "\ntest result: ok. 9 passed; ... filtered out; finished in 0.84s\n\n".
-void write_summary(colour_output& out, const execution::run_totals& totals);
+void write_summary(colour_output& out, const results::run_totals& totals);
 
 }  // namespace runner::report

@@ -1,7 +1,9 @@
-#include "report/console.hpp"
+#include "report/shared_text.hpp"
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report/time_display.hpp"
 #include "runner/text.hpp"
@@ -28,25 +30,49 @@ void write_discovered(colour_output& out, const test_description& test, std::str
 }
 
 void write_result_section(colour_output& out, std::string_view kind,
-                          const std::vector<execution::finished_test>& tests) {
+                          const std::vector<results::finished_test>& tests) {
     std::string header = "\n";
     header += kind;
     header += ":\n";
     out.write_plain(header);
 
     std::vector<std::string_view> names;
-    std::string blocks;
+    // The outputs in parts, each a diff or not; adjacent plain parts are joined.
+    std::vector<std::pair<std::string, bool>> parts;
+    const auto add = [&](std::string text, bool diff) {
+        if (!diff && !parts.empty() && !parts.back().second) {
+            parts.back().first += text;
+        } else {
+            parts.emplace_back(std::move(text), diff);
+        }
+    };
     for (const auto& test : tests) {
         names.emplace_back(test.desc->name);
         if (test.output.empty()) continue;
-        blocks += "---- " + test.desc->name + " stdout ----\n";
-        blocks += utf8_lossy(test.output);
-        blocks += "\n";
+        add("---- " + test.desc->name + " stdout ----\n", false);
+        const std::string_view output = test.output;
+        std::size_t at = 0;
+        for (const results::text_span& diff : test.diffs) {
+            if (!out.colour() || diff.offset < at || diff.offset + diff.length > output.size()) {
+                continue;
+            }
+            add(utf8_lossy(output.substr(at, diff.offset - at)), false);
+            add(utf8_lossy(output.substr(diff.offset, diff.length)), true);
+            at = diff.offset + diff.length;
+        }
+        add(utf8_lossy(output.substr(at)) + "\n", false);
     }
-    // All outputs leave in one piece, so nothing can fall between them.
-    if (!blocks.empty()) {
+    // Without colour all outputs leave in one piece, so nothing can fall between
+    // them; with it the diffs' lines are coloured.
+    if (!parts.empty()) {
         out.write_plain("\n");
-        out.write_plain(blocks);
+        for (const auto& [text, diff] : parts) {
+            if (diff) {
+                out.write_diff(text);
+            } else {
+                out.write_plain(text);
+            }
+        }
     }
 
     out.write_plain(header);
@@ -59,12 +85,12 @@ void write_result_section(colour_output& out, std::string_view kind,
     }
 }
 
-void write_summary(colour_output& out, const execution::run_totals& totals) {
+void write_summary(colour_output& out, const results::run_totals& totals) {
     out.write_plain("\ntest result: ");
     if (totals.failed == 0) {
-        out.write_pretty("ok", colour_role::success);
+        out.write_coloured("ok", colour_role::success);
     } else {
-        out.write_pretty("FAILED", colour_role::failure);
+        out.write_coloured("FAILED", colour_role::failure);
     }
     out.write_plain(". " + std::to_string(totals.passed) + " passed; " +
                     std::to_string(totals.failed) + " failed; " + std::to_string(totals.ignored) +
