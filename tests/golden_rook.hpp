@@ -3,16 +3,16 @@
 #pragma once
 
 #include "fixture/case_file.hpp"
-#include "fixture/checks.hpp"
 #include "fixture/diff.hpp"
 #include "fixture/golden_files.hpp"
 #include "fixture/obsolete_goldens.hpp"
-#include "fixture/process.hpp"
 #include "fixture/project_root.hpp"
 #include "fixture/run_record.hpp"
+#include "fixture/run_step.hpp"
 #include "fixture/sandbox.hpp"
 #include "fixture/scenario_checks.hpp"
 #include "fixture/tool_command.hpp"
+#include "fixture/tool_process.hpp"
 #include "fixture/update_mode.hpp"
 #include "runner/test.hpp"
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "environment_guard.hpp"
+#include "fixture/platform.hpp"
 #include "golden_rook.hpp"
 
 namespace {
