@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <string_view>
+
 #include "capture/frames.hpp"
+#include "text/utf16.hpp"
 
 namespace runner::capture {
 
@@ -21,11 +24,7 @@ frame_symbol describe_frame(void* frame) {
             static_cast<LPCWSTR>(frame), &module) != 0) {
         wchar_t path[MAX_PATH];
         const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), nullptr,
-                                              0, nullptr, nullptr);
-        symbol.object.resize(static_cast<std::size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), symbol.object.data(), bytes,
-                            nullptr, nullptr);
+        symbol.object = text::utf8_of(std::wstring_view(path, length));
     }
     return symbol;
 }

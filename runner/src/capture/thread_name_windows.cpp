@@ -3,14 +3,12 @@
 #include <string>
 
 #include "capture/thread_name.hpp"
+#include "text/utf16.hpp"
 
 namespace runner::capture {
 
 void set_os_thread_name(const std::string& name) {
-    const int units =
-        MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), units);
+    const std::wstring wide = text::utf16_of(name);
     // Only a help to debuggers: a system without the call (before Windows 10)
     // keeps the thread unnamed. Looked up at run time, as not every SDK's
     // headers declare it.

@@ -4,10 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
-#include <string_view>
 
 #include "output/file.hpp"
+#include "output/random_names.hpp"
 
 namespace runner::output {
 namespace {
@@ -64,12 +63,9 @@ report_target temporary_beside(const std::string& replaced, std::error_code& err
     std::string name = name_of(replaced);
     if (name.size() > name_part) name.resize(name_part);
     const std::string stem = folder_of(replaced) + "/." + name + ".";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    random_names names;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = stem;
-        for (int i = 0; i < 10; ++i) temporary += letters[random() % letters.size()];
+        const std::string temporary = stem + names.next(10);
         const int fd =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return {fd, temporary, replaced};

@@ -5,26 +5,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
-#include <string_view>
 
 #include "output/file.hpp"
+#include "output/random_names.hpp"
+#include "text/utf16.hpp"
 
 namespace runner::output {
 namespace {
 
-std::wstring wide(const std::string& text) {
-    const int units =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        units);
-    return result;
-}
-
-}  // namespace
-
-namespace {
+using text::utf16_of;
 
 // At most this many bytes of the file's name go into its temporary file's name.
 constexpr std::size_t name_part = 100;
@@ -45,13 +34,10 @@ report_target temporary_beside(const std::string& replaced, std::error_code& err
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
         name.resize(cut);
     }
-    std::random_device seed;
-    std::mt19937 random(seed());
-    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    random_names names;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = folder + "." + name + ".";
-        for (int i = 0; i < 10; ++i) temporary += letters[random() % letters.size()];
-        const int fd = ::_wopen(wide(temporary).c_str(),
+        const std::string temporary = folder + "." + name + "." + names.next(10);
+        const int fd = ::_wopen(utf16_of(temporary).c_str(),
                                 _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                                 _S_IREAD | _S_IWRITE);
         if (fd >= 0) return {fd, temporary, replaced};
@@ -69,14 +55,14 @@ report_target open_report_target(const std::string& path, std::error_code& error
                                                   : std::errc::is_a_directory);
         return {};
     }
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(utf16_of(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         error = std::make_error_code(std::errc::is_a_directory);
         return {};
     }
     // A device (NUL, CON) or a pipe that exists is written directly; opening an
     // existing file without emptying it changes nothing.
-    const int fd = ::_wopen(wide(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    const int fd = ::_wopen(utf16_of(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
     if (fd >= 0) {
         if (GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) != FILE_TYPE_DISK) {
             return {fd, {}, {}};
@@ -93,7 +79,7 @@ bool close_file(int fd, std::error_code& error) {
 }
 
 bool replace_file(const std::string& from, const std::string& to, std::error_code& error) {
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+    if (MoveFileExW(utf16_of(from).c_str(), utf16_of(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
         return true;
     }
     error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
@@ -101,7 +87,7 @@ bool replace_file(const std::string& from, const std::string& to, std::error_cod
 }
 
 void remove_file(const std::string& path) {
-    ::_wunlink(wide(path).c_str());
+    ::_wunlink(utf16_of(path).c_str());
 }
 
 int failed_write_error() {

@@ -1,0 +1,79 @@
+#include "text/utf16.hpp"
+
+#include <cstdint>
+
+#include "text/utf8.hpp"
+
+namespace runner::text {
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+
+void append_utf16(std::wstring& out, char32_t code) {
+    if (code < 0x10000) {
+        out += static_cast<wchar_t>(code);
+        return;
+    }
+    code -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (code >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+}
+
+void append_utf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool is_high_surrogate(std::uint32_t unit) {
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+
+bool is_low_surrogate(std::uint32_t unit) {
+    return unit >= 0xDC00 && unit < 0xE000;
+}
+
+}  // namespace
+
+std::wstring utf16_of(std::string_view utf8) {
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const utf8_sequence sequence = decode_utf8(utf8, at);
+        append_utf16(out, sequence.code_point.value_or(replacement));
+        at += sequence.length;
+    }
+    return out;
+}
+
+std::string utf8_of(std::wstring_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t at = 0; at < utf16.size(); ++at) {
+        // Only the low 16 bits are a code unit, whatever the width of wchar_t.
+        std::uint32_t code = static_cast<std::uint16_t>(utf16[at]);
+        if (is_high_surrogate(code) && at + 1 < utf16.size()) {
+            const auto next = static_cast<std::uint16_t>(utf16[at + 1]);
+            if (is_low_surrogate(next)) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+                ++at;
+            }
+        }
+        append_utf8(out, code);
+    }
+    return out;
+}
+
+}  // namespace runner::text
