@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "output/file.hpp"
+#include "output/os_error.hpp"
 
 namespace runner::output {
 
 std::string describe(const std::error_code& error) {
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+    return error.message() + " " + os_error_note(error.value());
 }
 
 namespace {

@@ -1,0 +1,11 @@
+#include "output/os_error.hpp"
+
+namespace runner::output {
+
+std::string os_error_note(int code, std::string_view kind) {
+    std::string note = "(os error " + std::to_string(code);
+    if (!kind.empty()) note.append(", ").append(kind);
+    return note + ")";
+}
+
+}  // namespace runner::output
