@@ -61,11 +61,14 @@ std::wstring utf16_of(std::string_view utf8) {
 std::string utf8_of(std::wstring_view utf16) {
     std::string out;
     out.reserve(utf16.size());
+    // Only the low 16 bits are a code unit, whatever the width of wchar_t.
+    const auto unit = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(utf16[at]) & 0xFFFFU;
+    };
     for (std::size_t at = 0; at < utf16.size(); ++at) {
-        // Only the low 16 bits are a code unit, whatever the width of wchar_t.
-        std::uint32_t code = static_cast<std::uint16_t>(utf16[at]);
+        std::uint32_t code = unit(at);
         if (is_high_surrogate(code) && at + 1 < utf16.size()) {
-            const auto next = static_cast<std::uint16_t>(utf16[at + 1]);
+            const std::uint32_t next = unit(at + 1);
             if (is_low_surrogate(next)) {
                 code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
                 ++at;
