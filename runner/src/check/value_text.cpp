@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "runner/value_text.hpp"
+#include "text/utf8.hpp"
 
 namespace runner {
 namespace {
@@ -44,24 +45,6 @@ bool append_escape(std::string& out, char32_t c, char quote) {
         return true;
     }
     return false;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
 }
 
 template <class T>
@@ -113,7 +96,7 @@ std::string render_character(char32_t value, bool narrow) {
             std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(value));
             out += buf;
         } else {
-            append_utf8(out, value);
+            text::append_utf8(out, value);
         }
     }
     out += "'";

@@ -1,9 +1,10 @@
-// The runner's one UTF-8 decoder, and the replacement character that stands for
-// what it cannot decode.
+// The runner's one UTF-8 decoder and encoder, and the replacement character
+// that stands for what the decoder cannot decode.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace runner::text {
@@ -24,5 +25,9 @@ struct utf8_sequence {
 // Well-formed means the Unicode definition: no overlong forms, no surrogates,
 // nothing above U+10FFFF, so C0, C1 and F5 to FF never start a sequence.
 utf8_sequence decode_utf8(std::string_view bytes, std::size_t at);
+
+// Appends `code` encoded in UTF-8 (1 to 4 bytes). A surrogate is encoded like
+// any other code point below U+10000, so the result is then not well-formed.
+void append_utf8(std::string& out, char32_t code);
 
 }  // namespace runner::text
