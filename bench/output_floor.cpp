@@ -1,9 +1,10 @@
 // The floor of holding a tool's output: starts the tool with both output streams
 // on pipes and reads each, on a thread of its own, into a buffer reserved to its
 // final size in advance, so that no byte is ever copied after the read and every
-// page is touched once. Checks that both streams arrived whole.
+// page is touched once. Checks that both streams arrived whole. With `huge`, the
+// buffers are mappings that ask for huge pages, as the fixture's large buffers do.
 //
-// usage: output_floor TOOL BYTES_PER_STREAM
+// usage: output_floor TOOL BYTES_PER_STREAM [huge]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,36 @@ std::size_t read_all(int fd, char* buffer, std::size_t capacity) {
     }
 }
 
+// A buffer of `size` bytes, reserved and untouched: from the C++ heap, or a
+// mapping that asks for huge pages.
+class reserved {
+  public:
+    reserved(std::size_t size, bool huge) : size_(size), huge_(huge) {
+        if (!huge) {
+            heap_.reset(new char[size]);
+            data_ = heap_.get();
+            return;
+        }
+        void* block =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::runtime_error("mmap failed");
+        ::madvise(block, size, MADV_HUGEPAGE);
+        data_ = static_cast<char*>(block);
+    }
+    reserved(const reserved&) = delete;
+    reserved& operator=(const reserved&) = delete;
+    ~reserved() {
+        if (huge_) ::munmap(data_, size_);
+    }
+    char* get() const { return data_; }
+
+  private:
+    std::size_t size_;
+    bool huge_;
+    std::unique_ptr<char[]> heap_;
+    char* data_ = nullptr;
+};
+
 struct descriptor {
     int fd = -1;
     descriptor() = default;
@@ -51,8 +83,9 @@ struct descriptor {
 }  // namespace
 
 int main(int argc, char** argv) try {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s TOOL BYTES_PER_STREAM\n", argv[0]);
+    const bool huge = argc == 4 && std::strcmp(argv[3], "huge") == 0;
+    if (argc != 3 && !huge) {
+        std::fprintf(stderr, "usage: %s TOOL BYTES_PER_STREAM [huge]\n", argv[0]);
         return 2;
     }
     const std::size_t size = std::strtoull(argv[2], nullptr, 10);
@@ -80,8 +113,8 @@ int main(int argc, char** argv) try {
     ::close(err_write.fd);
     err_write.fd = -1;
     // Reserved, not touched: each page is faulted in once, by the read that fills it.
-    const std::unique_ptr<char[]> out(new char[size]);
-    const std::unique_ptr<char[]> err(new char[size]);
+    const reserved out(size, huge);
+    const reserved err(size, huge);
     std::size_t out_size = 0;
     std::exception_ptr out_error;
     std::thread out_reader([&] {

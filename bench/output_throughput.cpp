@@ -2,8 +2,9 @@
 // output streams, side by side with the floor of holding them (a reader that keeps
 // both streams in buffers reserved to their final size in advance). Figures: wall
 // and CPU time against the floor, and the fixture's peak resident set against the
-// 512 MiB that it must hold. The same tool drained by cat into /dev/null, which
-// holds nothing, is shown for information.
+// 512 MiB that it must hold. For information: the floor with buffers that ask for
+// huge pages, as the fixture's large buffers do, and the same tool drained by cat
+// into /dev/null, which holds nothing.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -82,11 +83,15 @@ bench::sample drained_by_cat(const std::string& tool) {
 int main() try {
     const std::string tool = BENCH_FLOOD_TOOL;
     const bench::command fixture{{BENCH_OUTPUT_DRIVER, tool}};
-    const bench::command floor{{BENCH_OUTPUT_FLOOR, tool, std::to_string(256 * 1024 * 1024)}};
-    const auto runs = bench::interleave({{"fixture", [&] { return bench::run(fixture); }},
-                                         {"floor", [&] { return bench::run(floor); }},
-                                         {"cat", [&] { return drained_by_cat(tool); }}},
-                                        bench::rounds_from_environment());
+    const std::string stream_bytes = std::to_string(256 * 1024 * 1024);
+    const bench::command floor{{BENCH_OUTPUT_FLOOR, tool, stream_bytes}};
+    const bench::command huge_floor{{BENCH_OUTPUT_FLOOR, tool, stream_bytes, "huge"}};
+    const auto runs =
+        bench::interleave({{"fixture", [&] { return bench::run(fixture); }},
+                           {"floor", [&] { return bench::run(floor); }},
+                           {"cat", [&] { return drained_by_cat(tool); }},
+                           {"huge-page floor", [&] { return bench::run(huge_floor); }}},
+                          bench::rounds_from_environment());
     const double ratio = bench::median_seconds(runs[0]) / bench::median_seconds(runs[1]);
     bench::print_figure("2a. holding output (fixture / floor time)", ratio, "<= 1.0", ratio <= 1.0,
                         {"floor: both streams read into buffers reserved to 256 MiB each",
@@ -109,6 +114,13 @@ int main() try {
         "2d. for information: fixture / cat into /dev/null time %.3f (cat holds nothing)\n"
         "    %s\n",
         cat_ratio, bench::medians_text("fixture", runs[0], "cat", runs[2]).c_str());
+    std::printf(
+        "2e. for information: fixture / floor with huge pages time %.3f, CPU %.3f (the same "
+        "pages as the fixture's)\n"
+        "    %s\n",
+        bench::median_seconds(runs[0]) / bench::median_seconds(runs[3]),
+        bench::median_cpu_seconds(runs[0]) / bench::median_cpu_seconds(runs[3]),
+        bench::medians_text("fixture", runs[0], "huge-page floor", runs[3]).c_str());
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "output throughput: %s\n", error.what());

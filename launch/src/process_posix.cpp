@@ -223,12 +223,12 @@ constexpr std::size_t read_chunk = 65536;
 
 enum class read_outcome { more, ended, too_large };
 
-// Reads what is available on one pipe into `data` through `chunk` (read_chunk
-// bytes), keeping at most `max_bytes`. A read error ends the stream too, and what
-// it held counts as empty.
-read_outcome read_some(int fd, std::uint8_t* chunk, bytes& data, std::size_t max_bytes) {
+// Reads what is available on one pipe into `data`, straight into its room,
+// keeping at most `max_bytes`. A read error ends the stream too, and what it held
+// counts as empty.
+read_outcome read_some(int fd, byte_buffer& data, std::size_t max_bytes) {
     while (true) {
-        const ssize_t n = ::read(fd, chunk, read_chunk);
+        const ssize_t n = ::read(fd, data.reserve_more(read_chunk), read_chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) data.clear();
@@ -236,17 +236,10 @@ read_outcome read_some(int fd, std::uint8_t* chunk, bytes& data, std::size_t max
         }
         const auto count = static_cast<std::size_t>(n);
         if (count > max_bytes - data.size()) {
-            data.insert(data.end(), chunk, chunk + (max_bytes - data.size()));
+            data.commit(max_bytes - data.size());
             return read_outcome::too_large;
         }
-        // Growing by four instead of the vector's two halves the copies and the
-        // first touches of fresh pages, which dominate the cost of collecting a
-        // large output; never beyond what may be kept.
-        if (data.capacity() - data.size() < count) {
-            const std::size_t wanted = std::max<std::size_t>(read_chunk, data.capacity() * 4);
-            data.reserve(std::max(std::min(wanted, max_bytes), data.size() + count));
-        }
-        data.insert(data.end(), chunk, chunk + count);
+        data.commit(count);
         return read_outcome::more;
     }
 }
@@ -465,9 +458,8 @@ collected process::collect(const collect_options& how) {
     collected result;
     std::array<pollfd, 3> fds{pollfd{out_.native(), POLLIN, 0}, pollfd{err_.native(), POLLIN, 0},
                               pollfd{in_.native(), POLLOUT, 0}};
-    std::array<bytes*, 2> sinks{&result.out, &result.err};
+    std::array<byte_buffer*, 2> sinks{&result.out, &result.err};
     std::array<stream_end*, 2> ends{&out_, &err_};
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(read_chunk);
     const auto outputs_open = [&] { return fds[0].fd >= 0 || fds[1].fd >= 0; };
     const auto close_input = [&] {
         fds[2].fd = -1;
@@ -527,8 +519,7 @@ collected process::collect(const collect_options& how) {
             }
             for (std::size_t i = 0; i < ends.size(); ++i) {
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-                const read_outcome outcome =
-                    read_some(fds[i].fd, chunk.get(), *sinks[i], how.max_bytes);
+                const read_outcome outcome = read_some(fds[i].fd, *sinks[i], how.max_bytes);
                 if (outcome == read_outcome::more) continue;
                 if (outcome == read_outcome::too_large) {
                     stop(collect_end::too_large);

@@ -246,9 +246,9 @@ constexpr std::size_t read_chunk = 65536;
 // error ends it too, and what it held counts as empty.
 enum class read_outcome { more, ended, too_large };
 
-// Reads what is available on one pipe into `data`, keeping at most `max_bytes`.
-read_outcome read_available(HANDLE pipe, std::uint8_t* chunk, bytes& data, bool& read_any,
-                            std::size_t max_bytes) {
+// Reads what is available on one pipe into `data`, straight into its room,
+// keeping at most `max_bytes`.
+read_outcome read_available(HANDLE pipe, byte_buffer& data, bool& read_any, std::size_t max_bytes) {
     while (true) {
         DWORD available = 0;
         if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
@@ -258,20 +258,16 @@ read_outcome read_available(HANDLE pipe, std::uint8_t* chunk, bytes& data, bool&
         if (available == 0) return read_outcome::more;
         DWORD n = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(available, read_chunk));
-        if (!ReadFile(pipe, chunk, wanted, &n, nullptr)) {
+        if (!ReadFile(pipe, data.reserve_more(wanted), wanted, &n, nullptr)) {
             if (GetLastError() != ERROR_BROKEN_PIPE) data.clear();
             return read_outcome::ended;
         }
         read_any = true;
         if (n > max_bytes - data.size()) {
-            data.insert(data.end(), chunk, chunk + (max_bytes - data.size()));
+            data.commit(max_bytes - data.size());
             return read_outcome::too_large;
         }
-        if (data.capacity() - data.size() < n) {
-            const std::size_t wanted_size = std::max<std::size_t>(read_chunk, data.capacity() * 4);
-            data.reserve(std::max<std::size_t>(std::min(wanted_size, max_bytes), data.size() + n));
-        }
-        data.insert(data.end(), chunk, chunk + n);
+        data.commit(n);
     }
 }
 
@@ -425,9 +421,8 @@ collected process::collect(const collect_options& how) {
         writer.join();
     };
     collected result;
-    std::array<bytes*, 2> sinks{&result.out, &result.err};
+    std::array<byte_buffer*, 2> sinks{&result.out, &result.err};
     std::array<stream_end*, 2> ends{&out_, &err_};
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(read_chunk);
     auto interval = std::chrono::microseconds(200);
     std::optional<clock::time_point> ended_at;
     const auto stop = [&](collect_end why) {
@@ -439,8 +434,8 @@ collected process::collect(const collect_options& how) {
             bool read_any = false;
             for (std::size_t i = 0; i < ends.size() && result.complete; ++i) {
                 if (!ends[i]->is_open()) continue;
-                const read_outcome outcome = read_available(
-                    handle_of(ends[i]->native()), chunk.get(), *sinks[i], read_any, how.max_bytes);
+                const read_outcome outcome = read_available(handle_of(ends[i]->native()), *sinks[i],
+                                                            read_any, how.max_bytes);
                 if (outcome == read_outcome::ended) ends[i]->close();
                 if (outcome == read_outcome::too_large) {
                     stop(collect_end::too_large);

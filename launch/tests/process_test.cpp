@@ -26,8 +26,8 @@ using launch::options;
 using launch::process;
 using namespace std::chrono_literals;
 
-std::string text(const launch::bytes& b) {
-    return std::string(b.begin(), b.end());
+std::string text(const launch::byte_buffer& b) {
+    return std::string(b.text());
 }
 
 options bash(const std::string& line) {

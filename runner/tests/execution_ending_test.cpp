@@ -32,7 +32,7 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-std::string text(const launch::bytes& b) {
+std::string text(const launch::byte_buffer& b) {
     return std::string(b.begin(), b.end());
 }
 

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 const std::string program = runner_test::program_path("memory_program");
 
-std::string text(const launch::bytes& b) {
+std::string text(const launch::byte_buffer& b) {
     return std::string(b.begin(), b.end());
 }
 

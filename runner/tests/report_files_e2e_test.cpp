@@ -38,7 +38,7 @@ const std::string ending_program = runner_test::program_path("ending_program");
 // Far beyond what any of these runs needs: a run that blocks fails its test.
 constexpr auto bound = 30s;
 
-std::string text(const launch::bytes& b) {
+std::string text(const launch::byte_buffer& b) {
     return std::string(b.begin(), b.end());
 }
 

@@ -41,7 +41,7 @@ struct finished {
     std::chrono::steady_clock::duration took{};
 };
 
-std::string text(const launch::bytes& b) {
+std::string text(const launch::byte_buffer& b) {
     return std::string(b.begin(), b.end());
 }
 

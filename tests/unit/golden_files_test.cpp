@@ -176,7 +176,9 @@ TEST(CheckForms, ConditionContainmentAndStepFailureLayouts) {
 }
 
 TEST(CheckForms, DecodedStandardErrorReplacesIllFormedBytes) {
-    EXPECT_EQ(golden::decoded({0xff, 'R', 0xe2, 0x82, '\n'}), "\ufffdR\ufffd\n");
+    EXPECT_EQ(golden::decoded("\xff"
+                              "R\xe2\x82\n"),
+              "\ufffdR\ufffd\n");
 }
 
 TEST(CheckForms, FailureCarriesTheCallSitePosition) {

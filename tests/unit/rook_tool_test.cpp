@@ -40,7 +40,7 @@ class RookTool : public ::testing::Test {
 
     fs::path hollowtree() const { return home_.path() / ".claude/hollowtree"; }
 
-    static std::string text(const runner::bytes& b) { return std::string(b.begin(), b.end()); }
+    static std::string text(const launch::byte_buffer& b) { return std::string(b.text()); }
     static std::string read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

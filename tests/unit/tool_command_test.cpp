@@ -15,7 +15,7 @@ namespace {
 using golden::run_result;
 using golden::tool_command;
 
-std::string text(const runner::bytes& b) {
+std::string text(const launch::byte_buffer& b) {
     return std::string(b.begin(), b.end());
 }
 
@@ -127,7 +127,7 @@ TEST(Run, CollectsExitCodeAndBothStreamsWhole) {
     EXPECT_EQ(r.status, 7);
     EXPECT_EQ(r.exit_code(), 7);
     EXPECT_EQ(text(r.out), "out");
-    EXPECT_EQ(r.err, (runner::bytes{'e', 'r', 'r', 0, 'x'}));
+    EXPECT_EQ(r.err.text(), std::string_view("err\0x", 5));
 }
 
 TEST(Run, ASignalGivesNoExitCodeAndComparesAsMinusOne) {

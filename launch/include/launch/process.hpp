@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "launch/byte_buffer.hpp"
+
 namespace launch {
 
 using clock = std::chrono::steady_clock;
@@ -90,8 +92,6 @@ struct exit_status {
     long max_rss_kib = 0;    // the largest resident set
 };
 
-using bytes = std::vector<std::uint8_t>;
-
 // What collecting does besides reading both output streams.
 struct collect_options {
     // When to stop reading, whatever is left.
@@ -118,8 +118,8 @@ enum class collect_end {
 // Both output streams as far as they were read: to their end (`complete`), or
 // up to the point where collecting stopped, and why.
 struct collected {
-    bytes out;
-    bytes err;
+    byte_buffer out;
+    byte_buffer err;
     bool complete = true;
     collect_end end = collect_end::complete;
     // collect_end::too_large: 1 for standard output, 2 for standard error.
