@@ -1,7 +1,10 @@
 # GOLDEN_ROOK_SANITIZE: empty, "address" (with undefined behaviour) or "thread".
 set(GOLDEN_ROOK_SANITIZE "" CACHE STRING "Sanitizer build: address or thread")
 if(GOLDEN_ROOK_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1, after the build type's -O2: what AddressSanitizer is meant to run at, the
+  # same checks, and a third less time compiling with the undefined-behaviour
+  # checks, the longest build of the CI run.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Under this instrumentation g++ reports values inside the standard library

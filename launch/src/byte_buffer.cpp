@@ -41,7 +41,7 @@ std::uint8_t* byte_buffer::reserve_more(std::size_t count) {
     if (capacity_ - size_ >= count) return data_ + size_;
     constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
     const std::size_t page = memory_block::granularity();
-    if (count > most / 2 - size_) throw std::bad_alloc();
+    if (count > most / 2 || size_ > most / 2 - count) throw std::bad_alloc();
     // Doubling: what a growth costs (remapping, or a copy where the system cannot
     // remap) stays in proportion to what is held.
     std::size_t wanted = std::max({size_ + count, capacity_ * 2, first_capacity});
