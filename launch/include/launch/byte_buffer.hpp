@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -41,7 +40,6 @@ class byte_buffer {
     bool empty() const { return size_ == 0; }
     const std::uint8_t* begin() const { return data_; }
     const std::uint8_t* end() const { return data_ + size_; }
-    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
     // The same bytes as characters.
     std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
