@@ -89,6 +89,8 @@ void golden_deliver(scenario_checks& check) {
     check.exit_code(run, "deliver", "exit code mismatch for deliver");
     check.standard_error(run, "deliver");
     check.stderr_contains(run, "SENT:recvr", "deliver stderr should contain 'SENT:recvr', got: ");
+    // A failed check ends the scenario before the stop run.
+    if (!check.passed()) return;
     try {
         rook_command(home.path()).arg("stop").arg("recvr").run();
     } catch (const std::system_error&) {

@@ -4,6 +4,7 @@
 // command line and the registry of the scenarios to the runner, and does the
 // run's end: obsolete golden files, the review of pending changes, the reminder
 // about created files.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "fixture/suite_settings.hpp"
 #include "fixture/time_limit.hpp"
 #include "golden_rook.hpp"
+#include "runner/exit_hook.hpp"
 #include "runner/main.hpp"
 #include "runner/runner.hpp"
 
@@ -59,8 +61,17 @@ int main(int argc, char** argv) {
         if (std::this_thread::get_id() == main_thread) {
             golden::stdout_buffer buffer;
             std::ostream out(&buffer);
-            status = golden::finish_run(*run, scenario_count, reads, std::cin, out,
-                                        golden::review_in_colour());
+            // An end signal during the review ends the wait for an answer; the
+            // process then ends by the signal once this hook has returned.
+            golden::answer_input answers;
+            std::istream in(&answers);
+            std::atomic<const char*> ending{nullptr};
+            const runner::end_signal_notice notice([&](const char* signal) {
+                ending = signal;
+                answers.wake();
+            });
+            status = golden::finish_run(*run, scenario_count, reads, in, out,
+                                        golden::review_in_colour(), [&] { return ending.load(); });
         }
         golden::live_registry::instance().end();
     });

@@ -139,6 +139,12 @@ class spawn_setup {
         }
     }
 
+    void directory(const std::string& path) {
+        if (const int e = posix_spawn_file_actions_addchdir_np(&actions_, path.c_str())) {
+            throw_errno(e, "posix_spawn");
+        }
+    }
+
     // A group of its own, no blocked signal, every signal at its default action
     // (the suite may ignore SIGPIPE or SIGCHLD, and blocks the signals it waits
     // for), and no descriptor beyond the three streams.
@@ -372,7 +378,11 @@ void stream_end::close() noexcept {
 
 process process::start(const options& what) {
     // Everything the child needs is prepared before the spawn.
-    const std::string path = resolve_program(what.program);
+    std::string path = resolve_program(what.program);
+    if (!what.directory.empty() && path.front() != '/') {
+        // The child changes its directory before it starts the program.
+        path = std::filesystem::absolute(path).native();
+    }
     std::vector<std::string> argv_texts{what.program};
     argv_texts.insert(argv_texts.end(), what.args.begin(), what.args.end());
     std::vector<std::string> env_texts = child_environment(what);
@@ -412,6 +422,7 @@ process process::start(const options& what) {
     wire(what.out, STDOUT_FILENO, child.out_);
     wire(what.err, STDERR_FILENO, child.err_);
     setup.clean_start();
+    if (!what.directory.empty()) setup.directory(what.directory);
 
     pid_t id = 0;
     int error = 0;
@@ -649,6 +660,10 @@ std::size_t process::stop_orphans(const std::vector<id_type>& known,
         stopped += ending.size();
     }
     return stopped;
+}
+
+std::string program_path(const std::string& program) {
+    return resolve_program(program);
 }
 
 std::string signal_name(int signal) {

@@ -353,10 +353,11 @@ process process::start(const options& what) {
         const std::lock_guard lock(start_lock);
         for (HANDLE h : targets) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         // Suspended until it is in its job, so that nothing it starts escapes it.
-        created =
-            CreateProcessW(wide(path).c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                           CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP,
-                           environment.data(), nullptr, &startup, &info);
+        created = CreateProcessW(
+            wide(path).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+            CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP,
+            environment.data(), what.directory.empty() ? nullptr : wide(what.directory).c_str(),
+            &startup, &info);
         error = GetLastError();
         for (const owned_handle& end : child_ends) {
             SetHandleInformation(end.get(), HANDLE_FLAG_INHERIT, 0);
@@ -563,6 +564,10 @@ bool process::adopt_orphans() {
 
 std::size_t process::stop_orphans(const std::vector<id_type>&, std::string_view) {
     return 0;
+}
+
+std::string program_path(const std::string& program) {
+    return resolve_program(program);
 }
 
 std::string signal_name(int signal) {

@@ -112,7 +112,8 @@ TEST(CommandLineEndToEnd, LogfileWarnsWithoutALineBreakAndGetsOneLinePerResult) 
     const program_result missing = run({"--logfile", "/nonexistent/dir/log", "passes"});
     EXPECT_EQ(missing.status, 101);
     EXPECT_EQ(missing.err,
-              "error: cannot write the log file to /nonexistent/dir/log: No such file or "
+              "error: io error when listing tests: cannot write the log file to "
+              "/nonexistent/dir/log: No such file or "
               "directory (os error 2)\n");
     EXPECT_EQ(missing.out.find("running"), std::string::npos) << missing.out;
 }

@@ -328,8 +328,9 @@ TEST(ExecutionEndToEnd, EnsureTimeFailsATestThatReachesTheCriticalTime) {
         << r.out;
 }
 
-TEST(ExecutionEndToEnd, OutputErrorsStopTheRunWithAnIoErrorNamingWhatWasDone) {
-    const std::string running = "error: io error when running tests: ";
+TEST(ExecutionEndToEnd, OutputErrorsOfRunsAndListingsStopWithTheOneIoErrorWording) {
+    // Runs and listings say the same words.
+    const std::string running = "error: io error when listing tests: ";
     const std::string listing = "error: io error when listing tests: ";
     const struct {
         std::vector<std::string> args;

@@ -86,7 +86,10 @@ ran run_bounded(const std::string& program, std::vector<std::string> args, env_l
 // One of the files, and how a run is told its path.
 struct report_kind {
     const char* name;
-    const char* doing;  // as in "error: cannot DOING PATH: REASON"
+    // As in "error: HEADcannot DOING PATH: REASON": the log file's errors are
+    // the report's output errors.
+    const char* head;
+    const char* doing;
     std::function<void(const std::string& path, std::vector<std::string>& args, env_list& env)>
         name_path;
     std::string content;  // what a run of the test "passes" writes into it
@@ -94,17 +97,17 @@ struct report_kind {
 
 std::vector<report_kind> report_kinds() {
     return {
-        {"JUnit document", "write the JUnit document to",
+        {"JUnit document", "", "write the JUnit document to",
          [](const std::string& path, std::vector<std::string>& args, env_list&) {
              args.insert(args.end(), {"--junit-file", path});
          },
          R"(<testcase classname="unit" name="passes" time=")"},
-        {"log file", "write the log file to",
+        {"log file", "io error when listing tests: ", "write the log file to",
          [](const std::string& path, std::vector<std::string>& args, env_list&) {
              args.insert(args.end(), {"--logfile", path});
          },
          "ok passes\n"},
-        {"shard status file", "create the shard status file",
+        {"shard status file", "", "create the shard status file",
          [](const std::string& path, std::vector<std::string>&, env_list& env) {
              env.insert(env.end(), {{"TEST_TOTAL_SHARDS", "1"},
                                     {"TEST_SHARD_INDEX", "0"},
@@ -153,7 +156,8 @@ std::vector<path_case> path_cases() {
             const std::string&) {
              EXPECT_TRUE(run.ended) << "the run waited for a reader";
              EXPECT_EQ(run.status, 101);
-             EXPECT_EQ(run.err, "error: cannot " + std::string(kind.doing) + " " + path.native() +
+             EXPECT_EQ(run.err, "error: " + std::string(kind.head) + "cannot " +
+                                    std::string(kind.doing) + " " + path.native() +
                                     ": No such device or address (os error 6)\n");
              EXPECT_EQ(run.out.find("running"), std::string::npos) << run.out;
              EXPECT_EQ(kind_of(path), S_IFIFO);

@@ -219,14 +219,19 @@ TEST_F(JunitFile, ReportPathThatCannotBeWrittenStopsTheRunBeforeAnyTest) {
         {"log file in a missing folder",
          {"--logfile", missing},
          {},
-         "cannot write the log file to " + missing + ": " + no_folder},
+         "io error when listing tests: "
+         "cannot write the log file to " +
+             missing + ": " + no_folder},
         {"log file at a folder",
          {"--logfile", folder},
          {},
-         "cannot write the log file to " + folder + ": " + is_folder},
+         "io error when listing tests: "
+         "cannot write the log file to " +
+             folder + ": " + is_folder},
         {"log file at an empty path",
          {"--logfile="},
          {},
+         "io error when listing tests: "
          "cannot write the log file: the path is empty"},
         {"shard status file in a missing folder",
          {},

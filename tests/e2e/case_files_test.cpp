@@ -194,8 +194,36 @@ INSTANTIATE_TEST_SUITE_P(
          "x.case:3: status must come right after a '$ rook' line"},
         {"FileEqualsClimbing", "x.case", "$ rook list\nfile-equals a/../../b\n",
          "x.case:2: file-equals takes no '..' in its path"},
+        {"StatusNoProcessCanEndWith", "x.case", "$ rook list\nstatus -1\n",
+         "x.case:2: status needs an exit status: -1 is not an exit code a process can end with "
+         "(0 to 255)"},
     }),
     [](const auto& info) { return info.param.label; });
+
+// A run that a signal ended has no exit code; a golden -1 (or any code no
+// process can end with) never stands for it, in the nine and in cases alike.
+TEST(GoldenExitCode, OneNoProcessCanEndWithFailsNamingFileAndLineEvenForARunASignalEnded) {
+    const struct {
+        const char* scenario;
+        const char* file;  // under the golden folder
+    } rows[] = {{"golden_setup", "setup.exitcode"}, {"golden_c", "cases/c.exitcode"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        e2e::tool_bodies bodies = case_tool();
+        bodies["setup"] = "kill -SEGV $$";
+        e2e::install(bodies, e2e::conforming_golden());
+        e2e::write_file(cases / "c.case", "$ rook setup x\n");
+        e2e::write_file(cases / "c.exitcode", "0\n");
+        e2e::write_file(e2e::scratch_golden / row.file, "\n -1\n");
+        const e2e::suite_env env;
+        const e2e::suite_run run = env.run({}, {"--exact", row.scenario});
+        EXPECT_EQ(run.exit_code, 101) << run.out;
+        EXPECT_NE(run.out.find("-1 is not an exit code a process can end with (0 to 255) in " +
+                               (e2e::scratch_golden / row.file).native() + ":2\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
 
 // The golden files of the longest case name fit in a file name, and so do the
 // temporary files they are written through.

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 using runner_test::output_target;
 using runner_test::program_result;
 
-constexpr const char* io_error_head = "error: io error when running tests: ";
+// The words of runs and listings alike.
+constexpr const char* io_error_head = "error: io error when listing tests: ";
 
 struct output_fault {
     std::string label;
@@ -86,7 +87,7 @@ std::vector<output_fault> output_faults() {
          {},
          "No such file or directory (os error 2)",
          false,
-         "error: cannot write the log file to "},
+         "error: io error when listing tests: cannot write the log file to "},
         // The log file opens; its first line, written for the first outcome,
         // fails while the slow scenario is still running.
         {"LogFileIsFull",

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -279,9 +280,10 @@ TEST(UpdateSafety, CreatedFilesAreNamedApartAndThoseGitDoesNotKnowAreRecalled) {
 
 // A run of the scratch suite whose standard input, output and error are a
 // pseudo-terminal; each time the output ends with the review's question the
-// next answer is typed.
+// next answer is typed; an answer "^C" is the interrupt key, typed alone.
 struct terminal_run {
     int exit_code = -1;
+    int signal = 0;  // the signal that ended the suite, if one did
     std::string out;
 };
 
@@ -324,15 +326,18 @@ terminal_run run_in_terminal(const e2e::suite_env& env, std::vector<std::string>
         if (got <= 0) break;  // EIO: every holder of the terminal has gone
         result.out.append(buffer, static_cast<std::size_t>(got));
         if (result.out.ends_with(question) && asked < answers.size()) {
-            const std::string typed = answers[asked++] + "\n";
+            const std::string& answer = answers[asked++];
+            const std::string typed = answer == "^C" ? "\x03" : answer + "\n";
             EXPECT_EQ(::write(master, typed.data(), typed.size()),
                       static_cast<ssize_t>(typed.size()));
         }
     }
+    // A suite still waiting then is hung up on, which ends it by SIGHUP.
+    ::close(master);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(master);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 
@@ -390,6 +395,35 @@ TEST(Review, EachChangeIsAcceptedOrRejectedAndTheFilesOnDiskSaySo) {
             << run.out;
         EXPECT_NE(run.out.find("created tests/golden/rook/stop_all.exitcode: 0"), std::string::npos)
             << run.out;
+    }
+}
+
+// The interrupt key at a question: the answers given so far are carried out,
+// nothing after them is asked or written, and the suite ends by SIGINT.
+TEST(Review, AnInterruptAtAQuestionEndsTheReviewWithNothingMoreWritten) {
+    const struct {
+        std::vector<std::string> answers;
+        std::string list_empty;  // the file's content afterwards
+        std::string summary;
+    } rows[] = {
+        {{"^C"}, "", "review interrupted by SIGINT: 0 accepted, 0 rejected, 3 not reviewed"},
+        {{"y", "^C"},
+         "alpha\n",
+         "review interrupted by SIGINT: 1 accepted, 0 rejected, 2 not reviewed"},
+    };
+    const e2e::suite_env env;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answers.size());
+        install_three_changes();
+        const terminal_run run = run_in_terminal(env, row.answers);
+        EXPECT_EQ(run.signal, SIGINT) << run.out;
+        EXPECT_EQ(content(e2e::scratch_golden / "list_empty.stdout"), row.list_empty);
+        EXPECT_EQ(content(e2e::scratch_golden / "setup.exitcode"), "5\n");
+        EXPECT_FALSE(fs::exists(e2e::scratch_golden / "stop_all.exitcode"));
+        EXPECT_NE(run.out.find(row.summary), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("[" + std::to_string(row.answers.size() + 1) + "/3]"),
+                  std::string::npos)
+            << "asked after the interrupt: " << run.out;
     }
 }
 

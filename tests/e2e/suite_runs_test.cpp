@@ -46,8 +46,9 @@ TEST(SuiteRun, OddButConformingToolBehaviourPasses) {
     const std::string perch = "\"$HOME/.claude/hollowtree/rookery/$2\"";
     // Reads its (empty) input, writes more than a pipe holds to standard error
     // before any output, ill-formed UTF-8 and the marker inside a longer line,
-    // leaves a ready directory, and is then ended by a signal that the golden
-    // file records as -1.
+    // leaves a ready directory, and then ends with the status the golden file
+    // holds with a sign and no line feed. (A run that a signal ends matches no
+    // golden exit code: see GoldenExitCode in case_files_test.cpp.)
     tool["setup"] =
         "input=$(cat); [ -z \"$input\" ] || exit 9\n"
         "head -c 300000 /dev/zero | tr '\\0' e >&2\n"
@@ -56,7 +57,7 @@ TEST(SuiteRun, OddButConformingToolBehaviourPasses) {
         "mkdir -p " +
         perch +
         "/ready\n"
-        "[ \"$2\" = testid ] && kill -KILL $$\n"
+        "[ \"$2\" = testid ] && exit 7\n"
         "exit 0";
     // The delivery gets exactly the scenario's line on its standard input.
     tool["deliver"] =
@@ -71,7 +72,7 @@ TEST(SuiteRun, OddButConformingToolBehaviourPasses) {
     tool["list"] = "head -c 100000 /dev/zero >&2; echo 'No rooks.' >&2";
     tool["stop"] = "echo \"STOPPED:$2\"; echo \"STOPPED:$2\" >&2; exit 0";
     std::map<std::string, std::string> golden = e2e::conforming_golden();
-    golden["setup.exitcode"] = "-1";
+    golden["setup.exitcode"] = "+7";
     golden["deliver.exitcode"] = " +0 \r\n";
     golden["stop_all.exitcode"] = "\t00\n\n";
     e2e::install(tool, golden);
@@ -162,6 +163,33 @@ TEST(SuiteRun, EveryToolRunGetsTheSandboxEnvironmentOfItsOwnScenario) {
     }
     EXPECT_EQ(deliver_runs,
               (std::vector<std::string>{"setup recvr", "deliver recvr senderid", "stop recvr"}));
+}
+
+TEST(SuiteRun, TheDeliveryStopRunIsMadeOnlyWhenBothChecksPassed) {
+    const struct {
+        const char* what;
+        const char* deliver;  // the tool's deliver command
+        bool stopped;
+    } rows[] = {
+        {"both checks pass", "cat > /dev/null; echo 'SENT:recvr' >&2", true},
+        {"the exit code differs", "cat > /dev/null; echo 'SENT:recvr' >&2; exit 4", false},
+        {"the marker is missing", "cat > /dev/null", false},
+    };
+    const e2e::suite_env env;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        e2e::tool_bodies tool = e2e::conforming_tool();
+        tool["deliver"] = row.deliver;
+        e2e::install(tool, e2e::conforming_golden());
+        ::unlink(env.log().c_str());
+        const e2e::suite_run run = env.run({}, {"--exact", "golden_deliver"});
+        EXPECT_EQ(run.exit_code, row.stopped ? 0 : 101) << run.out;
+        std::vector<std::string> runs;
+        for (const auto& call : env.calls()) runs.push_back(call[arguments]);
+        std::vector<std::string> expected = {"setup recvr", "deliver recvr senderid"};
+        if (row.stopped) expected.push_back("stop recvr");
+        EXPECT_EQ(runs, expected);
+    }
 }
 
 TEST(SuiteRun, RookBinaryServesPlainRunsWhileShellPipelinesKeepTheDefaultTool) {

@@ -159,6 +159,46 @@ TEST(VaryingOutput, ReRecordingKeepsTheLinesThatStillMatchAndRewritesOnlyTheOthe
     EXPECT_TRUE(update_lines(again).empty()) << again.err;
 }
 
+// A tool named by a bare name is found on PATH: its path in the output is
+// [ROOK], the name itself is a word like any other.
+TEST(VaryingOutput, RookPlaceholderStandsForTheToolsPathNeverForABareName) {
+    e2e::tool_bodies bodies = varying_tool();
+    bodies["usage"] =
+        "echo 'Usage: rook <command>'; echo 'No rooks.'; echo \"at: $(command -v rook)\"";
+    e2e::install(bodies, e2e::conforming_golden());
+    e2e::write_file(cases / "c.case", "$ rook usage\n");
+    const e2e::suite_env env;
+    const fs::path bin = env.dir() / "bin";
+    e2e::write_tool(bin / "rook", bodies);
+    const std::string path = "PATH=" + bin.native() + ":" + std::getenv("PATH");
+    const e2e::suite_run update =
+        env.run({"GOLDEN_ROOK_UPDATE=1", "ROOK_BINARY=rook", path}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(content(cases / "c.stdout"), "Usage: rook <command>\nNo rooks.\nat: [ROOK]\n");
+    EXPECT_EQ(env.run({"ROOK_BINARY=rook", path}, {"golden_c"}).exit_code, 0);
+}
+
+// A case's runs work in its sandbox home: a file the tool writes under a
+// relative path goes with the home, never into the suite's directory.
+TEST(VaryingOutput, ACasesRunsWorkInTheSandboxHome) {
+    e2e::tool_bodies bodies = varying_tool();
+    bodies["here"] = "pwd; echo note > relative.txt";
+    e2e::install(bodies, e2e::conforming_golden());
+    for (const auto& [name, text] :
+         std::map<std::string, std::string>{{"c.case", "$ rook here\nfile-equals relative.txt\n"},
+                                            {"c.exitcode", "0\n"},
+                                            {"c.stdout", "[HOME]\n"},
+                                            {"c.files/relative.txt", "note\n"}}) {
+        e2e::write_file(cases / name, text);
+    }
+    const fs::path suites_own = fs::current_path() / "relative.txt";
+    fs::remove(suites_own);
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_c"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_FALSE(fs::exists(suites_own)) << "the tool wrote into the suite's directory";
+}
+
 TEST(StandardErrorGolden, IsDiffedCreatedWithCheckStderrAndReRecorded) {
     // Compared when it exists, with placeholders and wildcards; diffed.
     install_cases({{"c.case", "$ rook exit 0\n"},

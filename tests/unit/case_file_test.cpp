@@ -186,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
          "cases/c.case:3: status must come right after a '$ rook' line"},
         {"StatusNotANumber", "c", "$ rook list\nstatus one\n",
          "cases/c.case:2: status needs an exit status: invalid digit found in text"},
+        {"StatusNoProcessCanEndWith", "c", "$ rook list\nstatus -1\n",
+         "cases/c.case:2: status needs an exit status: -1 is not an exit code a process can end "
+         "with (0 to 255)"},
+        {"StatusAboveAByte", "c", "$ rook list\nstatus 256\n$ rook list\n",
+         "cases/c.case:2: status needs an exit status: 256 is not an exit code a process can end "
+         "with (0 to 255)"},
         {"EnvWithoutValue", "c", "env FOO\n$ rook list\n",
          "cases/c.case:1: env takes NAME=VALUE, NAME made of letters, digits and '_'"},
         {"EnvBadName", "c", "env 1X=2\n$ rook list\n",

@@ -69,6 +69,9 @@ struct options {
     stream_setting in = stream_setting::pipe();
     stream_setting out = stream_setting::pipe();
     stream_setting err = stream_setting::pipe();
+    // The program's working directory; empty: the caller's. A relative program
+    // path names the file from the caller's directory all the same.
+    std::string directory = {};
 };
 
 // A program could not be started. code() says why; path() names the program that
@@ -217,6 +220,11 @@ class process {
     stream_end out_;
     stream_end err_;
 };
+
+// The file that starting `program` runs: `program` as it stands when it holds a
+// separator, else the first match on the search path. Throws start_error as a
+// start would.
+std::string program_path(const std::string& program);
 
 // The signal's name as the system calls it ("SIGSEGV"), or "signal N".
 std::string signal_name(int signal);

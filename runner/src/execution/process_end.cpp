@@ -46,6 +46,13 @@ interruption_slot& interruption() {
     return slot;
 }
 
+// Sets (or with an empty `work`, clears) the interruption work, once a notice
+// that has begun is done.
+void set_interruption_work(std::function<void(int)> work) {
+    const std::lock_guard lock(interruption().mutex);
+    interruption().work = std::move(work);
+}
+
 }  // namespace
 
 void end_process(int status) {
@@ -79,13 +86,11 @@ void run_exit_hook() {
 }
 
 interruption_work::interruption_work(std::function<void(int request)> work) {
-    const std::lock_guard lock(interruption().mutex);
-    interruption().work = std::move(work);
+    set_interruption_work(std::move(work));
 }
 
 interruption_work::~interruption_work() {
-    const std::lock_guard lock(interruption().mutex);
-    interruption().work = nullptr;
+    set_interruption_work(nullptr);
 }
 
 void watch_end_signals() {
@@ -111,6 +116,16 @@ namespace runner {
 
 void set_exit_hook(std::function<void()> hook) {
     execution::exit_hook() = std::move(hook);
+}
+
+end_signal_notice::end_signal_notice(std::function<void(const char* signal)> notice) {
+    execution::set_interruption_work([notice = std::move(notice)](int request) {
+        notice(execution::end_request_name(request));
+    });
+}
+
+end_signal_notice::~end_signal_notice() {
+    execution::set_interruption_work(nullptr);
 }
 
 }  // namespace runner

@@ -7,20 +7,23 @@
 namespace runner::execution {
 namespace {
 
-// What could not be done, and the word before the path: "cannot write the log
-// file to PATH: REASON".
+// What could not be done, and the word before the path: "cannot write the
+// JUnit document to PATH: REASON". The log file is part of the report, so its
+// errors read as the report's output errors do ("io error when listing tests:",
+// the words of runs and listings alike) before what could not be done.
 struct doing {
+    const char* head;
     const char* what;
     const char* before_path;
 };
 
-constexpr doing log_file_doing{"write the log file", " to "};
-constexpr doing junit_file_doing{"write the JUnit document", " to "};
-constexpr doing shard_status_doing{"create the shard status file", " "};
+constexpr doing log_file_doing{"io error when listing tests: ", "write the log file", " to "};
+constexpr doing junit_file_doing{"", "write the JUnit document", " to "};
+constexpr doing shard_status_doing{"", "create the shard status file", " "};
 
 [[noreturn]] void failure(const doing& what, const std::string& path, const std::string& reason) {
     const std::string where = path.empty() ? std::string() : what.before_path + path;
-    end_with_error("cannot " + std::string(what.what) + where + ": " + reason);
+    end_with_error(std::string(what.head) + "cannot " + what.what + where + ": " + reason);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The files a run or a listing writes besides its console report: opened before
 // anything runs and put in place when it ends. A path that cannot be written ends
-// the process with "error: cannot write the log file to PATH: REASON" (and the
-// like for the others), status 101.
+// the process with "error: io error when listing tests: cannot write the log file
+// to PATH: REASON" ("error: cannot write the JUnit document to PATH: REASON" and
+// the like for the others), status 101.
 #pragma once
 
 #include <optional>

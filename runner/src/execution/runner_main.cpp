@@ -28,7 +28,9 @@
 namespace runner {
 namespace {
 
-// `doing`: what the program was doing ("listing tests", "running tests").
+// `doing`: what the program was doing ("printing the help", "listing tests"; a
+// run's output errors say "listing tests" too, the one wording of runs and
+// listings).
 [[noreturn]] void io_failure(const output::io_error& error, const char* doing) {
     std::fflush(stdout);
     const std::string text =
@@ -99,7 +101,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
             return;
         }
         const settings::run_settings& settings = std::get<settings::run_settings>(parsed);
-        doing = settings.list ? "listing tests" : "running tests";
+        doing = "listing tests";
         if (settings.logfile) {
             out.write(cli::logfile_warning);
             out.flush();
