@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
          "x.case:3: status must come right after a '$ rook' line"},
         {"FileEqualsClimbing", "x.case", "$ rook list\nfile-equals a/../../b\n",
          "x.case:2: file-equals takes no '..' in its path"},
+        {"FileEqualsClimbingWithBackslashes", "x.case", "$ rook list\nfile-equals ..\\..\\x\n",
+         "x.case:2: file-equals takes no '\\' in its path: '/' separates names"},
         {"StatusNoProcessCanEndWith", "x.case", "$ rook list\nstatus -1\n",
          "x.case:2: status needs an exit status: -1 is not an exit code a process can end with "
          "(0 to 255)"},
@@ -222,6 +224,57 @@ TEST(GoldenExitCode, OneNoProcessCanEndWithFailsNamingFileAndLineEvenForARunASig
                                (e2e::scratch_golden / row.file).native() + ":2\n"),
                   std::string::npos)
             << run.out;
+    }
+}
+
+// A link where the case files lie is refused before anything runs, whatever
+// the mode, and stays as it is with what it leads to.
+TEST(CaseFile, ALinkedCaseFolderIsRefusedBeforeAnythingRunsAndStays) {
+    install_cases({});
+    const fs::path shared = e2e::scratch_root / "shared_cases";
+    e2e::write_file(shared / "kept.case", "$ rook list\n");
+    e2e::write_file(shared / "kept.exitcode", "0\n");
+    e2e::write_file(shared / "kept.stdout", "");
+    fs::create_directory_symlink("../../../shared_cases", cases);
+    const e2e::suite_env env;
+    for (const std::string mode : {"GOLDEN_ROOK_UPDATE=0", "GOLDEN_ROOK_UPDATE=1"}) {
+        for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--list"}}) {
+            SCOPED_TRACE(mode + (args.empty() ? "" : " --list"));
+            const e2e::suite_run run = env.run({mode}, args);
+            EXPECT_EQ(run.exit_code, 101);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err,
+                      "error: tests/golden/rook/cases: is a symbolic link, not a folder (the "
+                      "suite reads, records and removes golden files only inside its golden "
+                      "folder)\n");
+        }
+    }
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+    EXPECT_TRUE(fs::is_symlink(cases));
+    EXPECT_TRUE(fs::exists(shared / "kept.case"));
+    EXPECT_TRUE(fs::exists(shared / "kept.exitcode"));
+}
+
+// However a file-equals path is written, the update mode records one golden
+// file that the next run reads: nothing is obsolete, and CI passes.
+TEST(CaseFile, AFileEqualsPathNamesOneGoldenFileHoweverItIsWritten) {
+    e2e::tool_bodies bodies = case_tool();
+    bodies["write"] = "mkdir -p \"$HOME/out\" && echo hi > \"$HOME/out/a.txt\"";
+    for (const std::string written : {"./out//a.txt", "out/./a.txt", ".//out///a.txt/"}) {
+        SCOPED_TRACE(written);
+        e2e::install(bodies, e2e::conforming_golden());
+        e2e::write_file(cases / "dots.case", "$ rook write\nfile-equals " + written + "\n");
+        const e2e::suite_env env;
+        const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"});
+        EXPECT_EQ(update.exit_code, 0) << update.out;
+        EXPECT_EQ(update.err,
+                  "created tests/golden/rook/cases/dots.exitcode: 0\n"
+                  "created tests/golden/rook/cases/dots.stdout: 0 bytes\n"
+                  "created tests/golden/rook/cases/dots.files/out/a.txt: 3 bytes\n");
+        EXPECT_TRUE(fs::is_regular_file(cases / "dots.files/out/a.txt"));
+        const e2e::suite_run ci = env.run({"CI=true"});
+        EXPECT_EQ(ci.exit_code, 0) << ci.out << ci.err;
+        EXPECT_EQ(ci.err, "");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -205,6 +206,78 @@ TEST(ObsoleteGoldens, AFullRunWarnsCiFailsUpdateRemovesAFilteredRunSaysNothing) 
         EXPECT_TRUE(fs::exists(cases / "kept.case"));
         EXPECT_TRUE(fs::exists(e2e::scratch_golden / "list_empty.stdout"));
     }
+}
+
+// A stray entry whose name reads otherwise once shown is named escaped, and
+// found and removed as itself; nothing outside the golden folder goes.
+TEST(ObsoleteGoldens, AStrayNameIsShownEscapedAndRemovedAsItselfAndNothingOutside) {
+    struct stray {
+        std::string label;
+        std::string name;  // under tests/golden/rook/
+        bool folder;
+        std::string shown;  // after tests/golden/rook/
+    };
+    const std::vector<stray> strays = {
+        {"backslashes that would climb", "..\\..\\..\\x", false, "..\\..\\..\\x"},
+        {"a folder named to climb", "..\\..\\..\\x", true, "..\\..\\..\\x/"},
+        {"a case file named to climb", "cases/..\\..\\..\\..\\x", false, "cases/..\\..\\..\\..\\x"},
+        {"bytes that are not UTF-8", "bad\xff.exitcode", false, "bad\\xff.exitcode"},
+        {"a line feed", "two\nlines", false, "two\\x0alines"},
+    };
+    const fs::path victim = e2e::scratch_root / "x" / "keep";
+    for (const stray& s : strays) {
+        SCOPED_TRACE(s.label);
+        e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+        e2e::write_file(victim, "outside the golden folder\n");
+        const fs::path path = e2e::scratch_golden / s.name;
+        e2e::write_file(s.folder ? path / "inner" / "file" : path, "");
+        const e2e::suite_env env;
+        const std::string shown = "tests/golden/rook/" + s.shown + ": no scenario reads it\n";
+        const e2e::suite_run warned = env.run();
+        EXPECT_EQ(warned.exit_code, 0) << warned.out << warned.err;
+        EXPECT_NE(("\n" + warned.err).find("\nwarning: obsolete golden file " + shown),
+                  std::string::npos)
+            << warned.err;
+        const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"});
+        EXPECT_EQ(update.exit_code, 0) << update.out << update.err;
+        EXPECT_EQ(update.err, "removed " + shown);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << "the stray entry stayed";
+        EXPECT_EQ(content(victim), "outside the golden folder\n");
+        EXPECT_EQ(env.run({"CI=true"}).exit_code, 0);
+    }
+}
+
+// What the removal cannot remove is named so, with where it stays below the
+// entry, and never as removed.
+TEST(ObsoleteGoldens, WhatCannotBeRemovedIsNamedWithWhereItStays) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const fs::path lone = e2e::scratch_golden / "lone";
+    const fs::path deep = e2e::scratch_golden / "stray" / "deep" / "f";
+    e2e::write_file(lone, "");
+    e2e::write_file(deep, "");
+    const auto chattr = [&](const std::string& flag) {
+        const std::string command =
+            "chattr " + flag + " '" + lone.native() + "' '" + deep.native() + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    // Unlocked however the test ends, so that the scratch root can be laid anew.
+    struct unlocked {
+        std::function<void()> undo;
+        ~unlocked() { undo(); }
+    } const unlock{[&] { chattr("-i"); }};
+    if (!chattr("+i")) {
+        GTEST_SKIP() << "chattr +i is refused here (it needs root and a file system with the flag)";
+    }
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"});
+    EXPECT_EQ(update.exit_code, 0) << update.out << update.err;
+    EXPECT_EQ(update.err,
+              "warning: cannot remove the obsolete golden file tests/golden/rook/lone: Operation "
+              "not permitted\n"
+              "warning: cannot remove the obsolete golden file tests/golden/rook/stray/: "
+              "tests/golden/rook/stray/deep/f: Operation not permitted\n");
+    EXPECT_TRUE(fs::exists(lone));
+    EXPECT_TRUE(fs::exists(deep));
 }
 
 TEST(UpdateSafety, WritingModesAreRefusedInCiUnlessAlways) {

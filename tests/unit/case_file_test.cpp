@@ -110,6 +110,28 @@ TEST(CaseFile, WordsAreSplitAtBlanksAndGroupedByQuotesWithoutExpansion) {
     EXPECT_THROW(golden::split_words("a 'b"), std::invalid_argument);
 }
 
+// A path of the home is read as the names between its '/', without empty and
+// "." ones, whatever directive takes it, so that its golden file and the
+// home's file are named alike.
+TEST(CaseFile, PathsAreReadWithoutEmptyAndDotNames) {
+    const struct {
+        const char* written;
+        const char* read;
+    } paths[] = {
+        {"out/a.txt", "out/a.txt"},    {"./out//a.txt", "out/a.txt"},
+        {"out/./a.txt/", "out/a.txt"}, {".//out///a.txt", "out/a.txt"},
+        {".x/..y/...", ".x/..y/..."},
+    };
+    for (const auto& [written, read] : paths) {
+        for (const char* directive : {"file-exists", "file-equals", "file-absent"}) {
+            const golden::case_definition c = parse_case(
+                "c", shown, "$ rook list\n" + std::string(directive) + " " + written + "\n");
+            ASSERT_EQ(c.checks.size(), 1u);
+            EXPECT_EQ(c.checks[0].text, read) << directive << " " << written;
+        }
+    }
+}
+
 struct bad_case {
     const char* label;
     std::string name;
@@ -223,6 +245,18 @@ INSTANTIATE_TEST_SUITE_P(
          "cases/c.case:2: file-equals needs a path"},
         {"FileAbsentClimbing", "c", "$ rook list\nfile-absent ..\n",
          "cases/c.case:2: file-absent takes no '..' in its path"},
+        {"FileEqualsWithABackslash", "c", "$ rook list\nfile-equals ..\\..\\victim\n",
+         "cases/c.case:2: file-equals takes no '\\' in its path: '/' separates names"},
+        {"FileExistsWithABackslash", "c", "$ rook list\nfile-exists a\\b\n",
+         "cases/c.case:2: file-exists takes no '\\' in its path: '/' separates names"},
+        {"FileAbsentOfABackslashFirst", "c", "$ rook list\nfile-absent \\x\n",
+         "cases/c.case:2: file-absent takes a path relative to the sandbox home"},
+        {"FileExistsOfADrive", "c", "$ rook list\nfile-exists C:x\n",
+         "cases/c.case:2: file-exists takes a path relative to the sandbox home"},
+        {"FileEqualsClimbingPastDots", "c", "$ rook list\nfile-equals ./a//../..\n",
+         "cases/c.case:2: file-equals takes no '..' in its path"},
+        {"FileEqualsOfTheHomeItself", "c", "$ rook list\nfile-equals .//./\n",
+         "cases/c.case:2: file-equals needs a path below the sandbox home"},
         {"FileAbsentBeforeALaterRun", "c", "$ rook list\nfile-absent x\n$ rook list\n",
          "cases/c.case:2: a check must come after the last '$ rook' line"},
     }),
