@@ -45,6 +45,9 @@ e2e::tool_bodies varying_tool() {
         "\"$RANDOM\" "
         "> \"$HOME/$2\"";
     bodies["write-binary"] = "printf 'a\\0b\\377' > \"$HOME/out.bin\"";
+    // A Latin-1 text (not UTF-8) with the home in it, and a UTF-8 one.
+    bodies["write-latin"] = "printf 'home=%s\\ncaf\\351\\n' \"$HOME\" > \"$HOME/out.txt\"";
+    bodies["write-euro"] = "printf 'price \\342\\202\\2545\\n' > \"$HOME/out.txt\"";
     bodies["inspect"] =
         "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
     return bodies;
@@ -411,6 +414,31 @@ TEST(FileGolden, IsRecordedByTheUpdateModeWithItsPlaceholders) {
         (std::vector<std::string>{"created tests/golden/rook/cases/c.files/out/a.txt: 20 bytes"}));
     EXPECT_EQ(content(cases / "c.files/out/a.txt"), "home=[HOME]\n[STAMP]\n");
     EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
+}
+
+TEST(FileGolden, NotUtf8IsComparedAsStandardOutputIsInBothModes) {
+    // A Latin-1 file with the home in it is recorded with its placeholder and
+    // then passes.
+    install_cases({{"c.case", "$ rook write-latin\nfile-equals out.txt\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", ""}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(content(cases / "c.files/out.txt"), "home=[HOME]\ncaf\351\n");
+    EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
+
+    // A golden that is not UTF-8 against a UTF-8 file: what the update mode
+    // accepts, the next run accepts too.
+    install_cases({{"c.case", "$ rook write-euro\nfile-equals out.txt\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", ""},
+                   {"c.files/out.txt", "price \342[..]5\n"}});
+    const e2e::suite_run kept = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(kept.exit_code, 0) << kept.out;
+    EXPECT_TRUE(update_lines(kept).empty()) << kept.err;
+    const e2e::suite_run next = env.run({}, {"golden_c"});
+    EXPECT_EQ(next.exit_code, 0) << next.out;
 }
 
 }  // namespace
