@@ -1,9 +1,10 @@
 // Golden texts with wildcards, fed "golden\0actual": text_matches must agree
 // with a reference that tries every way of matching (dynamic programming over
-// lines and over the pieces of a line), and what re-recording writes must
-// always match the output it was recorded from.
+// lines and over the pieces of a line, literal lines compared whole), and what
+// re-recording writes must always match the output it was recorded from.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,24 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
-// `line` matches `pattern` (both with their feeds): any split of the line among
-// the pieces that the wildcards leave, tried position by position.
+// A golden line (with its feed) that ends in " (literal)", before a last
+// carriage return, stands for itself without the mark.
+std::optional<std::string> literal_reference(std::string_view pattern) {
+    std::string line(pattern);
+    const bool feed = !line.empty() && line.back() == '\n';
+    if (feed) line.pop_back();
+    const bool carriage_return = !line.empty() && line.back() == '\r';
+    if (carriage_return) line.pop_back();
+    if (!line.ends_with(" (literal)")) return std::nullopt;
+    line.resize(line.size() - std::string_view(" (literal)").size());
+    return line + (carriage_return ? "\r" : "") + (feed ? "\n" : "");
+}
+
+// `line` matches `pattern` (both with their feeds): a literal line is the same,
+// else any split of the line among the pieces that the wildcards leave, tried
+// position by position.
 bool line_reference(std::string_view pattern, std::string_view line) {
+    if (const auto literal = literal_reference(pattern)) return *literal == line;
     // match[i][j]: pattern[i..] matches line[j..].
     const std::size_t n = pattern.size();
     const std::size_t m = line.size();
@@ -47,7 +63,7 @@ bool line_reference(std::string_view pattern, std::string_view line) {
 }
 
 bool is_dots(std::string_view line) {
-    return line == "..." || line == "...\n";
+    return line == "..." || line == "...\n" || line == "...\r" || line == "...\r\n";
 }
 
 bool text_reference(std::string_view golden, std::string_view actual) {
@@ -84,7 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!golden::text_matches(rerecorded, actual)) {
         fuzz::property_failed("a re-recorded golden text matches its output", rerecorded);
     }
-    if (!golden::has_wildcards(golden) && rerecorded != actual) {
+    // A golden text without wildcards or literal lines is replaced by an output
+    // that reads as no golden syntax as it is.
+    const auto plain = [](std::string_view text) {
+        return !golden::has_wildcards(text) &&
+               text.find(golden::literal_mark) == std::string_view::npos;
+    };
+    if (plain(golden) && plain(actual) && rerecorded != actual) {
         fuzz::property_failed("without wildcards re-recording writes the output", rerecorded);
     }
     // The golden text as matched differs from the output only where it did not match.

@@ -35,7 +35,9 @@ e2e::tool_bodies varying_tool() {
         "echo \"root: $(cd \"$(dirname \"$0\")/../..\" && pwd)\"\n"
         "echo \"time: $(date -u +%H:%M:%S.%N)\"; echo \"id: $RANDOM$RANDOM$RANDOM\"\n"
         "echo \"pid $$ in $HOME\" >&2";
-    bodies["lines"] = "printf 'start\\nline 1\\nline 2\\nend 12:00\\n'";
+    bodies["lines"] =
+        "if [ \"$2\" = crlf ]; then printf 'start\\r\\nline 1\\r\\nline 2\\r\\nend 12:00\\r\\n'\n"
+        "else printf 'start\\nline 1\\nline 2\\nend 12:00\\n'; fi";
     bodies["env"] = "echo \"greeting=${GREETING-unset}\"";
     bodies["exit"] = "echo \"exiting with $2\" >&2; exit \"$2\"";
     bodies["write"] =
@@ -43,6 +45,9 @@ e2e::tool_bodies varying_tool() {
         "\"$RANDOM\" "
         "> \"$HOME/$2\"";
     bodies["write-binary"] = "printf 'a\\0b\\377' > \"$HOME/out.bin\"";
+    // A Latin-1 text (not UTF-8) with the home in it, and a UTF-8 one.
+    bodies["write-latin"] = "printf 'home=%s\\ncaf\\351\\n' \"$HOME\" > \"$HOME/out.txt\"";
+    bodies["write-euro"] = "printf 'price \\342\\202\\2545\\n' > \"$HOME/out.txt\"";
     bodies["inspect"] =
         "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
     return bodies;
@@ -105,13 +110,14 @@ struct wildcard_case {
     const char* label;
     std::string golden;
     std::string diff;  // empty: the case passes; else the diff its failure shows
+    std::string run = "$ rook lines\n";
 };
 
 class Wildcard : public ::testing::TestWithParam<wildcard_case> {};
 
 TEST_P(Wildcard, PassesOrShowsOnlyTheLinesThatDoNotMatch) {
     const wildcard_case& c = GetParam();
-    install_cases({{"c.case", "$ rook lines\n"}, {"c.exitcode", "0\n"}, {"c.stdout", c.golden}});
+    install_cases({{"c.case", c.run}, {"c.exitcode", "0\n"}, {"c.stdout", c.golden}});
     const e2e::suite_env env;
     const e2e::suite_run run = env.run({}, {"golden_c"});
     if (c.diff.empty()) {
@@ -139,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
          "@@ -1,4 +1,4 @@\n start\n line 1\n line 2\n-end 11:[..]\n+end 12:00"},
         {"MatchedWildcardLinesAreContextNotChanges", "start\nline [..]\nend [..]\n",
          "@@ -1,3 +1,4 @@\n start\n line 1\n+line 2\n end 12:00"},
+        // A golden edited with CRLF endings, for an output with them.
+        {"CrlfWithinALine", "start\r\nline [..]\r\nline [..]\r\nend [..]\r\n", "",
+         "$ rook lines crlf\n"},
+        {"CrlfDots", "start\r\n...\r\nend 12:00\r\n", "", "$ rook lines crlf\n"},
     }),
     [](const auto& info) { return info.param.label; });
 
@@ -347,6 +357,62 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.label; });
 
+// The "progress" command printing these lines (each a shell word).
+e2e::tool_bodies progress_tool(const std::vector<std::string>& words) {
+    e2e::tool_bodies bodies = varying_tool();
+    bodies["progress"] = "printf '%s\\n'";
+    for (const std::string& word : words) bodies["progress"] += " " + word;
+    return bodies;
+}
+
+TEST(LiteralLine, OutputThatReadsAsAWildcardOrPlaceholderIsRecordedLiterallyAndPinned) {
+    const std::vector<std::string> printed = {"copying",        "...",
+                                              "'size [..] MB'", "'saved to [HOME] at [TIME]'",
+                                              "'ok (literal)'", "\"home $HOME\"",
+                                              "'at 12:00'"};
+    install_cases({{"c.case", "redact TIME \\d\\d:\\d\\d\n$ rook progress\n"}});
+    e2e::write_tool(e2e::scratch_tool, progress_tool(printed));
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    // Only the lines that would read as golden syntax take the literal form.
+    EXPECT_EQ(content(cases / "c.stdout"),
+              "copying\n... (literal)\nsize [..] MB (literal)\n"
+              "saved to [HOME] at [TIME] (literal)\nok (literal) (literal)\n"
+              "home [HOME]\nat [TIME]\n");
+    EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
+
+    // A later output that differs on a literal line fails there; the other lines
+    // keep their placeholders.
+    const struct {
+        std::size_t line;
+        std::string word;
+        bool passes;
+    } changes[] = {
+        {1, "'ERROR: disk full'", false},
+        {2, "'size 12 MB'", false},
+        {3, "\"saved to $HOME at 12:00\"", false},
+        {4, "ok", false},
+        {6, "'at 13:45'", true},
+    };
+    for (const auto& change : changes) {
+        std::vector<std::string> words = printed;
+        words[change.line] = change.word;
+        e2e::write_tool(e2e::scratch_tool, progress_tool(words));
+        const e2e::suite_run run = env.run({}, {"golden_c"});
+        if (change.passes) {
+            EXPECT_EQ(run.exit_code, 0) << change.word << "\n" << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 101) << change.word << "\n" << run.out;
+        const auto rest = failure_at(run, 2);
+        EXPECT_TRUE(rest &&
+                    rest->find("--- golden tests/golden/rook/cases/c.stdout") != std::string::npos)
+            << change.word << "\n"
+            << run.out;
+    }
+}
+
 TEST(PreparedHome, IsCopiedWithModesAndLinksAsLinksBeforeTheFirstRun) {
     install_cases({{"c.case", "$ rook inspect\n"},
                    {"c.exitcode", "0\n"},
@@ -388,6 +454,31 @@ TEST(FileGolden, IsRecordedByTheUpdateModeWithItsPlaceholders) {
         (std::vector<std::string>{"created tests/golden/rook/cases/c.files/out/a.txt: 20 bytes"}));
     EXPECT_EQ(content(cases / "c.files/out/a.txt"), "home=[HOME]\n[STAMP]\n");
     EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
+}
+
+TEST(FileGolden, NotUtf8IsComparedAsStandardOutputIsInBothModes) {
+    // A Latin-1 file with the home in it is recorded with its placeholder and
+    // then passes.
+    install_cases({{"c.case", "$ rook write-latin\nfile-equals out.txt\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", ""}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(content(cases / "c.files/out.txt"), "home=[HOME]\ncaf\351\n");
+    EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 0);
+
+    // A golden that is not UTF-8 against a UTF-8 file: what the update mode
+    // accepts, the next run accepts too.
+    install_cases({{"c.case", "$ rook write-euro\nfile-equals out.txt\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", ""},
+                   {"c.files/out.txt", "price \342[..]5\n"}});
+    const e2e::suite_run kept = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(kept.exit_code, 0) << kept.out;
+    EXPECT_TRUE(update_lines(kept).empty()) << kept.err;
+    const e2e::suite_run next = env.run({}, {"golden_c"});
+    EXPECT_EQ(next.exit_code, 0) << next.out;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Golden texts with wildcards: "[..]" within a line, "..." for any lines; what
-// matches, the golden text as a diff shows it, and the text re-recording writes.
+// Golden texts with wildcards: "[..]" within a line, "..." for any lines, and
+// literal lines; what matches, the golden text as a diff shows it, and the text
+// re-recording writes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +43,20 @@ std::vector<match_case> match_cases() {
         {"LastLineWithoutFeedMatches", "a[..]", "abc", true},
         {"DotsAreAWholeLineOnly", "a...\n", "abc\n", false},
         {"EmptyAgainstText", "", "x\n", false},
+        {"CrlfWildcardBeforeTheCarriageReturn", "took [..] ms\r\n", "took 5 ms\r\n", true},
+        {"CrlfDotsForManyLines", "a\r\n...\r\nb\r\n", "a\r\n1\r\n2\r\nb\r\n", true},
+        {"CrlfDotsAtTheEndWithoutFeed", "a\r\n...\r", "a\r\n1\r\n", true},
+        {"LiteralLineHoldsNoWildcard", "size [..] MB (literal)\n", "size 12 MB\n", false},
+        {"LiteralLineMatchesItsText", "size [..] MB (literal)\n", "size [..] MB\n", true},
+        {"LiteralDotsStandForNoOtherLine", "a\n... (literal)\nb\n", "a\nERROR: disk full\nb\n",
+         false},
+        {"LiteralDotsMatchDots", "a\n... (literal)\nb\n", "a\n...\nb\n", true},
+        {"LiteralLineIsNotItsOwnText", "ok (literal)\n", "ok (literal)\n", false},
+        {"LiteralMarkOfTheOutputsOwn", "ok (literal) (literal)\n", "ok (literal)\n", true},
+        {"LiteralMarkOnlyAtTheEnd", "a (literal) [..]\n", "a (literal) b\n", true},
+        {"LiteralLineKeepsItsCarriageReturn", "x [..] (literal)\r\n", "x [..]\r\n", true},
+        {"LiteralLineWithoutTheCarriageReturn", "x [..] (literal)\r\n", "x [..]\n", false},
+        {"LiteralLastLineWithoutFeed", "[..] (literal)", "[..]", true},
     };
 }
 
@@ -93,6 +108,74 @@ TEST_P(Resolving, ShowsOnlyLinesThatDoNotMatchAndKeepsThoseThatDo) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Resolving, ::testing::ValuesIn(resolve_cases()),
                          [](const auto& info) { return info.param.label; });
+
+// An output with its placeholders put in (text) and as the tool wrote it (raw):
+// literal lines are compared with the raw lines, all others with the text.
+struct output_case {
+    const char* label;
+    std::string golden;
+    std::string text;
+    std::string raw;
+    bool matches;
+};
+
+class AgainstTheRawOutput : public ::testing::TestWithParam<output_case> {};
+
+TEST_P(AgainstTheRawOutput, LiteralLinesSeeTheOutputAsWritten) {
+    const output_case& c = GetParam();
+    EXPECT_EQ(golden::text_matches(c.golden, golden::output_text{c.text, c.raw}), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AgainstTheRawOutput,
+    ::testing::ValuesIn(std::vector<output_case>{
+        {"PlaceholderMatchesTheReplacedPath", "home [HOME]\n", "home [HOME]\n", "home /h\n", true},
+        {"LiteralPlaceholderIsNotTheReplacedPath", "home [HOME] (literal)\n", "home [HOME]\n",
+         "home /h\n", false},
+        {"LiteralPlaceholderIsTheTextAsPrinted", "home [HOME] (literal)\n", "home [HOME]\n",
+         "home [HOME]\n", true},
+        {"LiteralLineBesideAPlaceholderLine", "at [HOME]\n[..] (literal)\n", "at [HOME]\n[..]\n",
+         "at /h\n[..]\n", true},
+        {"TextServesWhenTheLinesDiffer", "a [HOME] (literal)\n", "a [HOME]\n", "a /h\nx\n", true},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+struct recording_case {
+    const char* label;
+    std::string golden;  // empty: the golden file is created
+    std::string text;
+    std::string raw;
+    std::string recorded;
+};
+
+class Recording : public ::testing::TestWithParam<recording_case> {};
+
+TEST_P(Recording, WritesOutputThatReadsAsGoldenSyntaxLiterally) {
+    const recording_case& c = GetParam();
+    const golden::output_text output{c.text, c.raw, {"[HOME]", "[ROOK]", "[ROOT]", "[TIME]"}};
+    const std::string recorded = golden::golden_rerecorded(c.golden, output);
+    EXPECT_EQ(recorded, c.recorded);
+    EXPECT_TRUE(golden::text_matches(recorded, output)) << recorded;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Recording,
+    ::testing::ValuesIn(std::vector<recording_case>{
+        {"EachKindOfSyntax", "",
+         "copying\n...\nsize [..] MB\nhome [HOME]\nsaved [HOME]\nat [TIME]\nok (literal)\n",
+         "copying\n...\nsize [..] MB\nhome /h\nsaved [HOME]\nat [TIME]\nok (literal)\n",
+         "copying\n... (literal)\nsize [..] MB (literal)\nhome [HOME]\nsaved [HOME] (literal)\n"
+         "at [TIME] (literal)\nok (literal) (literal)\n"},
+        {"OnlyThePlaceholdersOfTheOutput", "", "[ID] [..x]\n", "[ID] [..x]\n", "[ID] [..x]\n"},
+        {"CarriageReturnStaysLast", "", "...\r\nx [..]\r", "...\r\nx [..]\r",
+         "... (literal)\r\nx [..] (literal)\r"},
+        {"ReplacedLineBesideKeptOnes", "a\nt=[..]\nold\n", "a\nt=5\n[..]\n", "a\nt=5\n[..]\n",
+         "a\nt=[..]\n[..] (literal)\n"},
+        {"LinesAroundDots", "first\n...\nlast\n", "...\n1\n2\n[..]\n", "...\n1\n2\n[..]\n",
+         "... (literal)\n...\n[..] (literal)\n"},
+        {"MatchingGoldenKept", "[..]\n", "[..]\n", "[..]\n", "[..]\n"},
+    }),
+    [](const auto& info) { return info.param.label; });
 
 // A line that nearly matches at every place and a golden run that nearly
 // matches at every line: a backtracking matcher would not finish within the
