@@ -99,8 +99,8 @@ stop_all() {
     status=1
   fi
   if [[ $status == 0 && -n $worker_pid ]]; then
-    say "stopped: the Bazel server${bazel_pid:+ (pid $bazel_pid)} and the worker (pid $worker_pid)" \
-      "are gone, no process of the worker's group is left, nothing listens on port $port"
+    say "stopped: ${bazel_pid:+the Bazel server (pid $bazel_pid) and }the worker (pid $worker_pid)" \
+      "gone, no process of the worker's group is left, nothing listens on port $port"
   fi
   bazel_pid= worker_pid= port=
   return "$status"
@@ -166,10 +166,10 @@ done
 [[ -n $port ]] || fail "no worker could be started: $(tail -n 5 "$scratch/worker/worker.log" 2>/dev/null)"
 [[ $(ps -o pgid= -p "$worker_pid" | tr -d ' ') == "$worker_pid" ]] ||
   fail "the worker (pid $worker_pid) does not lead its own process group"
-addresses=$(ss -Hltnp | grep "pid=$worker_pid," | awk '{print $4}' | sort -u | tr '\n' ' ')
-[[ $addresses == "127.0.0.1:$port " ]] || fail "the worker listens on $addresses, not on 127.0.0.1:$port only"
+addresses=$(ss -Hltnp | grep "pid=$worker_pid," | awk '{print $4}' | sort -u | paste -sd ' ')
+[[ $addresses == "127.0.0.1:$port" ]] || fail "the worker listens on $addresses, not on 127.0.0.1:$port only"
 grep -q 'Starting gRPC server' "$scratch/worker/worker.log" || fail "the worker did not start its server"
-say "worker (pid $worker_pid) listening on ${addresses% } only, sandboxed with the network blocked," \
+say "worker (pid $worker_pid) listening on $addresses only, sandboxed with the network blocked," \
   "work and storage in $scratch/worker"
 
 # The workspace's files as git knows them (committed or not), without any
