@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The build directories and their settings are CMake presets (CMakePresets.json):
 # default (build/), asan, tsan, clang and fuzz.
 
-.PHONY: all configure run test test-asan test-tsan check-clang windows-test bench fuzz format format-check tidy bazel-test bazel-cache-test example
+.PHONY: all configure run test test-asan test-tsan check-clang windows-test bench fuzz format format-check tidy bazel-test bazel-cache-test bazel-remote-test example
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -103,6 +103,14 @@ bazel-test:
 # third after a golden file changed runs the test again (see bazel/cache_test.sh).
 bazel-cache-test:
 	bazel/cache_test.sh $(JOBS)
+
+# The Bazel test on a remote executor: Bazel's reference remote worker, built from
+# Debian's sources (bazel-bootstrap-source) and bound to a free loopback port, runs
+# every action in its sandbox; the test passes there, then fails after a golden
+# file changed; the Bazel server and the worker are stopped at the end, whatever
+# happens (see bazel/remote_test.sh).
+bazel-remote-test:
+	bazel/remote_test.sh $(JOBS)
 
 # The example consumer (examples/), twice: against the runner package installed
 # from $(BUILD_DIR) (building only the runner it installs), and through
