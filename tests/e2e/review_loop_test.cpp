@@ -179,6 +179,69 @@ TEST(ActualOutputs, NoGoldenNameOrPlantedLinkWritesOutsideTheFolder) {
     }
 }
 
+// Goes into `dir` for the scope, as a person who runs the suite from there.
+class working_directory {
+  public:
+    explicit working_directory(const fs::path& dir) : before_(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~working_directory() { fs::current_path(before_); }
+    working_directory(const working_directory&) = delete;
+    working_directory& operator=(const working_directory&) = delete;
+
+  private:
+    fs::path before_;
+};
+
+// An actual-output folder where the outputs would become golden files is
+// refused before anything runs, also where CI is set; one of its own inside
+// the project root is fine.
+TEST(ActualOutputs, TheProjectRootOrAFolderInTheGoldenFolderIsRefusedBeforeAnythingRuns) {
+    struct place {
+        std::string label;
+        std::string variable;
+        std::string value;  // from the project root when relative
+    };
+    const std::string root = e2e::scratch_root.native();
+    const std::vector<place> refused = {
+        {"the root from inside it", "GOLDEN_ROOK_ACTUAL_DIR", "."},
+        {"the root by its path", "GOLDEN_ROOK_ACTUAL_DIR", root},
+        {"the root through a climb", "GOLDEN_ROOK_ACTUAL_DIR", root + "/tests/golden/../.."},
+        {"the root through a link", "GOLDEN_ROOK_ACTUAL_DIR", "root-link"},
+        {"the root as Bazel's folder", "TEST_UNDECLARED_OUTPUTS_DIR", root},
+        {"the golden folder", "GOLDEN_ROOK_ACTUAL_DIR", "tests/golden/rook"},
+        {"a new folder in the golden folder", "GOLDEN_ROOK_ACTUAL_DIR",
+         "tests/golden/rook/cases/out"},
+    };
+    for (const place& p : refused) {
+        SCOPED_TRACE(p.label);
+        install_failing();
+        fs::create_directory_symlink(".", e2e::scratch_root / "root-link");
+        const std::vector<std::string> goldens = files_under(e2e::scratch_golden);
+        const e2e::suite_env env;
+        const working_directory at(e2e::scratch_root);
+        const e2e::suite_run run = env.run({"CI=true", p.variable + "=" + p.value});
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error: " + p.variable +
+                               " must name a folder of its own (such as out), not the project "
+                               "root or a folder in the golden folder, where the actual outputs "
+                               "would become golden files; got '" +
+                               p.value + "'\n");
+        EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+        EXPECT_EQ(files_under(e2e::scratch_golden), goldens);
+        EXPECT_FALSE(fs::exists(e2e::scratch_golden / "cases/out"));
+    }
+
+    install_failing();
+    const e2e::suite_env env;
+    const working_directory at(e2e::scratch_root);
+    const e2e::suite_run run = env.run({"CI=true", "GOLDEN_ROOK_ACTUAL_DIR=out"});
+    EXPECT_EQ(run.exit_code, 101) << run.err;
+    EXPECT_EQ(content(e2e::scratch_root / "out/tests/golden/rook/list_empty.stdout"), "alpha\n");
+    EXPECT_EQ(content(e2e::scratch_golden / "list_empty.stdout"), "");
+}
+
 TEST(Hints, AGoldenMismatchEndsWithTheCommandThatReRecordsJustThatScenario) {
     install_failing();
     const e2e::suite_env env;
