@@ -42,8 +42,8 @@ e2e::tool_bodies changed_tool() {
 // The scratch root with the changed tool: golden_list_empty fails on its
 // standard output, golden_info (a case) on its line after the placeholder,
 // and every other scenario passes.
-void install_failing() {
-    e2e::install(changed_tool(), e2e::conforming_golden());
+void install_failing(const e2e::tool_bodies& tool = changed_tool()) {
+    e2e::install(tool, e2e::conforming_golden());
     e2e::write_file(cases / "info.case", "$ rook info\n");
     e2e::write_file(cases / "info.exitcode", "0\n");
     e2e::write_file(cases / "info.stdout", "home: [HOME]\nid: 1\n");
@@ -115,6 +115,132 @@ TEST(ActualOutputs, AFolderThatCannotBeWrittenIsAnErrorBeforeAnythingRuns) {
               0u)
         << run.err;
     EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
+// Whatever a golden file is named and whatever is planted in the folder, the
+// actual outputs land inside it: a name with backslashes is one name, and a
+// link below the folder is never followed.
+TEST(ActualOutputs, NoGoldenNameOrPlantedLinkWritesOutsideTheFolder) {
+    // Read as a path, six climbs from a case's folder of files reach the
+    // actual-output folder's parent.
+    const std::string name = "..\\..\\..\\..\\..\\..\\victim.stdout";
+    struct escape {
+        std::string label;
+        std::string golden;  // the file-equals golden under cases/made.files/
+        std::string link;    // under the folder: a link planted to a folder outside, or empty
+    };
+    const std::vector<escape> escapes = {
+        {"a golden named to climb", name, ""},
+        {"a link for the folder's first folder", "made.stdout", "tests"},
+        {"a link for the golden file's own folder", "made.stdout",
+         "tests/golden/rook/cases/made.files"},
+    };
+    for (const escape& e : escapes) {
+        SCOPED_TRACE(e.label);
+        e2e::tool_bodies tool = changed_tool();
+        tool["make"] = "printf 'alpha\\n' > \"$HOME\"/'" + e.golden + "'";
+        install_failing(tool);
+        e2e::write_file(cases / "made.case", "$ rook make\nfile-equals " + e.golden + "\n");
+        e2e::write_file(cases / "made.exitcode", "0\n");
+        e2e::write_file(cases / "made.stdout", "");
+        const e2e::suite_env env;
+        const fs::path around = env.dir() / "around";
+        const fs::path dir = around / "act";
+        e2e::write_file(around / "victim.stdout", "keep\n");
+        if (!e.link.empty()) {
+            fs::create_directories(around / "elsewhere");
+            fs::create_directories((dir / e.link).parent_path());
+            fs::create_directory_symlink(around / "elsewhere", dir / e.link);
+        }
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_ACTUAL_DIR=" + dir.native()});
+        EXPECT_EQ(run.exit_code, 101) << run.err;
+        std::vector<std::string> outside;
+        for (const std::string& file : files_under(around)) {
+            if (!file.starts_with("act/")) outside.push_back(file);
+        }
+        EXPECT_EQ(outside, std::vector<std::string>{"victim.stdout"});
+        EXPECT_EQ(content(around / "victim.stdout"), "keep\n");
+        const std::string made =
+            failure_of(run, "golden_made", "tests/golden/rook/cases/made.case");
+        if (!e.link.empty()) {
+            EXPECT_NE(made.find("\ncannot leave the actual output at " +
+                                (dir / "tests/golden/rook/cases/made.files/made.stdout").native() +
+                                ": " + (dir / e.link).native() +
+                                " is a symbolic link, which the actual outputs do not follow\n"),
+                      std::string::npos)
+                << made;
+        } else if (run.out.empty()) {
+            // A name that the suite refuses before anything runs is as good.
+            EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+        } else {
+            const fs::path inside = dir / "tests/golden/rook/cases/made.files" / e.golden;
+            EXPECT_EQ(content(inside), "alpha\n");
+            EXPECT_NE(made.find(content(inside.native() + ".failure.txt")), std::string::npos);
+        }
+    }
+}
+
+// Goes into `dir` for the scope, as a person who runs the suite from there.
+class working_directory {
+  public:
+    explicit working_directory(const fs::path& dir) : before_(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~working_directory() { fs::current_path(before_); }
+    working_directory(const working_directory&) = delete;
+    working_directory& operator=(const working_directory&) = delete;
+
+  private:
+    fs::path before_;
+};
+
+// An actual-output folder where the outputs would become golden files is
+// refused before anything runs, also where CI is set; one of its own inside
+// the project root is fine.
+TEST(ActualOutputs, TheProjectRootOrAFolderInTheGoldenFolderIsRefusedBeforeAnythingRuns) {
+    struct place {
+        std::string label;
+        std::string variable;
+        std::string value;  // from the project root when relative
+    };
+    const std::string root = e2e::scratch_root.native();
+    const std::vector<place> refused = {
+        {"the root from inside it", "GOLDEN_ROOK_ACTUAL_DIR", "."},
+        {"the root by its path", "GOLDEN_ROOK_ACTUAL_DIR", root},
+        {"the root through a climb", "GOLDEN_ROOK_ACTUAL_DIR", root + "/tests/golden/../.."},
+        {"the root through a link", "GOLDEN_ROOK_ACTUAL_DIR", "root-link"},
+        {"the root as Bazel's folder", "TEST_UNDECLARED_OUTPUTS_DIR", root},
+        {"the golden folder", "GOLDEN_ROOK_ACTUAL_DIR", "tests/golden/rook"},
+        {"a new folder in the golden folder", "GOLDEN_ROOK_ACTUAL_DIR",
+         "tests/golden/rook/cases/out"},
+    };
+    for (const place& p : refused) {
+        SCOPED_TRACE(p.label);
+        install_failing();
+        fs::create_directory_symlink(".", e2e::scratch_root / "root-link");
+        const std::vector<std::string> goldens = files_under(e2e::scratch_golden);
+        const e2e::suite_env env;
+        const working_directory at(e2e::scratch_root);
+        const e2e::suite_run run = env.run({"CI=true", p.variable + "=" + p.value});
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error: " + p.variable +
+                               " must name a folder of its own (such as out), not the project "
+                               "root or a folder in the golden folder, where the actual outputs "
+                               "would become golden files; got '" +
+                               p.value + "'\n");
+        EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+        EXPECT_EQ(files_under(e2e::scratch_golden), goldens);
+        EXPECT_FALSE(fs::exists(e2e::scratch_golden / "cases/out"));
+    }
+
+    install_failing();
+    const e2e::suite_env env;
+    const working_directory at(e2e::scratch_root);
+    const e2e::suite_run run = env.run({"CI=true", "GOLDEN_ROOK_ACTUAL_DIR=out"});
+    EXPECT_EQ(run.exit_code, 101) << run.err;
+    EXPECT_EQ(content(e2e::scratch_root / "out/tests/golden/rook/list_empty.stdout"), "alpha\n");
+    EXPECT_EQ(content(e2e::scratch_golden / "list_empty.stdout"), "");
 }
 
 TEST(Hints, AGoldenMismatchEndsWithTheCommandThatReRecordsJustThatScenario) {

@@ -1,4 +1,5 @@
-// The re-recording switch and its atomic writes.
+// The re-recording switch and its atomic writes, and the actual outputs left
+// through them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "fixture/actual_outputs.hpp"
 #include "fixture/update_mode.hpp"
 
 namespace {
@@ -125,6 +127,23 @@ TEST_F(AtomicWrite, TheLongestFileNameIsWrittenThroughAShortTemporaryName) {
     golden::write_atomically(dir_ / (name + ".exitcode"), "0\n");
     EXPECT_EQ(content(dir_ / (name + ".exitcode")), "0\n");
     EXPECT_EQ(entries(), std::vector<std::string>{name + ".exitcode"});
+}
+
+// A path that is not made of plain names could lead out of the actual-output
+// folder: it is refused, and nothing is written anywhere.
+TEST_F(AtomicWrite, AnActualOutputPathThatCouldLeadOutOfItsFolderIsRefused) {
+    const fs::path act = dir_ / "act";
+    fs::create_directory(act);
+    for (const fs::path& relative : {fs::path("../x.stdout"), fs::path("tests/../../x.stdout"),
+                                     fs::path("./x.stdout"), dir_ / "x.stdout", fs::path()}) {
+        SCOPED_TRACE(relative.native());
+        const auto problem = golden::leave_actual_output(act, relative, "out\n", "failure\n");
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(*problem, "cannot leave the actual output at " + (act / relative).native() +
+                                ": the path leads out of the actual-output folder " + act.native());
+        EXPECT_EQ(entries(), std::vector<std::string>{"act"});
+        EXPECT_TRUE(fs::is_empty(act));
+    }
 }
 
 }  // namespace
