@@ -100,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!golden::text_matches(rerecorded, actual)) {
         fuzz::property_failed("a re-recorded golden text matches its output", rerecorded);
     }
+    // So does one whose lines are paired in linear space from the first edit on,
+    // as they are past the traced script's bound.
+    const std::string rerecorded_linear = golden::golden_rerecorded(golden, actual, 0);
+    if (!golden::text_matches(rerecorded_linear, actual)) {
+        fuzz::property_failed("a golden text re-recorded in linear space matches its output",
+                              rerecorded_linear);
+    }
     // A golden text without wildcards or literal lines is replaced by an output
     // that reads as no golden syntax as it is.
     const auto plain = [](std::string_view text) {

@@ -38,6 +38,9 @@ e2e::tool_bodies varying_tool() {
     bodies["lines"] =
         "if [ \"$2\" = crlf ]; then printf 'start\\r\\nline 1\\r\\nline 2\\r\\nend 12:00\\r\\n'\n"
         "else printf 'start\\nline 1\\nline 2\\nend 12:00\\n'; fi";
+    bodies["many"] =
+        "for i in $(seq 1 \"$2\"); do echo \"new $i\"; done; echo \"host: $HOST_NAME\"; echo \"new "
+        "end\"";
     bodies["env"] = "echo \"greeting=${GREETING-unset}\"";
     bodies["exit"] = "echo \"exiting with $2\" >&2; exit \"$2\"";
     bodies["write"] =
@@ -207,6 +210,30 @@ TEST(VaryingOutput, ACasesRunsWorkInTheSandboxHome) {
     const e2e::suite_run run = env.run({}, {"golden_c"});
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_FALSE(fs::exists(suites_own)) << "the tool wrote into the suite's directory";
+}
+
+// 1,200 golden lines replaced by 1,300 others (2,500 edits) around it move the
+// hand-written host line: re-recording still keeps it, so that another host passes.
+TEST(VaryingOutput, ReRecordingAChangeOfThousandsOfLinesKeepsAWildcardLineThatStillMatches) {
+    std::string golden;
+    for (int i = 1; i <= 1200; ++i) golden += "old " + std::to_string(i) + "\n";
+    golden += "host: [..]\nold end\n";
+    install_cases({{"c.case", "env HOST_NAME=vm\n$ rook many 1300\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout", golden}});
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    std::string rerecorded;
+    for (int i = 1; i <= 1300; ++i) rerecorded += "new " + std::to_string(i) + "\n";
+    rerecorded += "host: [..]\nnew end\n";
+    const std::string written = content(cases / "c.stdout");
+    EXPECT_TRUE(written == rerecorded)
+        << "written, its last 40 bytes:\n"
+        << written.substr(written.size() - std::min<std::size_t>(40, written.size()));
+    e2e::write_file(cases / "c.case", "env HOST_NAME=elsewhere\n$ rook many 1300\n");
+    const e2e::suite_run other_host = env.run({}, {"golden_c"});
+    EXPECT_EQ(other_host.exit_code, 0) << failure_at(other_host, 2).value_or(other_host.out);
 }
 
 TEST(StandardErrorGolden, IsDiffedCreatedWithCheckStderrAndReRecorded) {

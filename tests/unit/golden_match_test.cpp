@@ -67,6 +67,7 @@ TEST_P(Wildcards, MatchOrFailAsWritten) {
     EXPECT_EQ(golden::text_matches(c.golden, c.actual), c.matches);
     // What re-recording writes always matches what it was recorded from.
     EXPECT_TRUE(golden::text_matches(golden::golden_rerecorded(c.golden, c.actual), c.actual));
+    EXPECT_TRUE(golden::text_matches(golden::golden_rerecorded(c.golden, c.actual, 0), c.actual));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Wildcards, ::testing::ValuesIn(match_cases()),
@@ -104,6 +105,9 @@ TEST_P(Resolving, ShowsOnlyLinesThatDoNotMatchAndKeepsThoseThatDo) {
     const resolve_case& c = GetParam();
     EXPECT_EQ(golden::golden_as_matched(c.golden, c.actual), c.as_matched);
     EXPECT_EQ(golden::golden_rerecorded(c.golden, c.actual), c.rerecorded);
+    // The same when the lines are paired in linear space from the first edit on.
+    EXPECT_EQ(golden::golden_as_matched(c.golden, c.actual, 0), c.as_matched);
+    EXPECT_EQ(golden::golden_rerecorded(c.golden, c.actual, 0), c.rerecorded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Resolving, ::testing::ValuesIn(resolve_cases()),
@@ -176,6 +180,50 @@ INSTANTIATE_TEST_SUITE_P(
         {"MatchingGoldenKept", "[..]\n", "[..]\n", "[..]\n", "[..]\n"},
     }),
     [](const auto& info) { return info.param.label; });
+
+// Numbered lines "WORD first" to "WORD last", each made by `line(i)`.
+template <typename Line>
+std::string numbered(int first, int last, Line line) {
+    std::string text;
+    for (int i = first; i <= last; ++i) text += line(std::to_string(i));
+    return text;
+}
+
+// Changes of well over 1,000 edits, past the bound of the traced script.
+std::vector<resolve_case> large_resolve_cases() {
+    const auto line = [](const char* word) {
+        return [word](const std::string& i) { return std::string(word) + " " + i + "\n"; };
+    };
+    return {
+        {"WildcardLineMovedByThousandsOfLines",
+         numbered(1, 1200, line("old")) + "host: [..]\nold end\n",
+         numbered(1, 1300, line("new")) + "host: vm\nnew end\n",
+         numbered(1, 1200, line("old")) + "host: vm\nold end\n",
+         numbered(1, 1300, line("new")) + "host: [..]\nnew end\n"},
+        {"DotsAndAWildcardLineAmongThousandsOfChangedLines",
+         "start\n...\nhost: [..]\n" + numbered(1, 1200, line("old")),
+         "start\n" + numbered(1, 3000, line("any")) + "host: vm\n" + numbered(1, 1300, line("new")),
+         "start\n" + numbered(1, 3000, line("any")) + "host: vm\n" + numbered(1, 1200, line("old")),
+         "start\n...\nhost: [..]\n" + numbered(1, 1300, line("new"))},
+        {"ManyWildcardAndKeptLinesBetweenChangedOnes",
+         numbered(1, 600,
+                  [](const std::string& i) { return "old " + i + "\nkept " + i + "\nx [..]\n"; }),
+         numbered(1, 600,
+                  [](const std::string& i) {
+                      return "new " + i + "\nnew " + i + " again\nkept " + i + "\nx " + i + "\n";
+                  }),
+         numbered(
+             1, 600,
+             [](const std::string& i) { return "old " + i + "\nkept " + i + "\nx " + i + "\n"; }),
+         numbered(1, 600,
+                  [](const std::string& i) {
+                      return "new " + i + "\nnew " + i + " again\nkept " + i + "\nx [..]\n";
+                  })},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeChanges, Resolving, ::testing::ValuesIn(large_resolve_cases()),
+                         [](const auto& info) { return info.param.label; });
 
 // A line that nearly matches at every place and a golden run that nearly
 // matches at every line: a backtracking matcher would not finish within the
