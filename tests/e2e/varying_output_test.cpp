@@ -43,11 +43,11 @@ e2e::tool_bodies varying_tool() {
         "\"$RANDOM\" "
         "> \"$HOME/$2\"";
     bodies["write-binary"] = "printf 'a\\0b\\377' > \"$HOME/out.bin\"";
+    bodies["inspect"] =
+        "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
     // One long line: "word (x " N times, parentheses never closed; N letters a.
     bodies["parentheses"] = "yes 'word (x' | head -n \"$2\" | tr '\\n' ' '; echo";
     bodies["letters"] = "head -c \"$2\" /dev/zero | tr '\\0' a; echo";
-    bodies["inspect"] =
-        "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
     return bodies;
 }
 
