@@ -1,5 +1,6 @@
 // The redaction patterns, fed "pattern\0text": compiling never crashes and
-// gives a pattern or an error; a compiled pattern's search agrees with a
+// gives a pattern or an error; a compiled pattern's searches, one after
+// another through the text as a redaction makes them, agree with a
 // reference written the other way round, which parses the pattern on its own
 // and computes, for each piece of it, the set of every place it can end at
 // from a given start (no simulation of steps at all).
@@ -283,9 +284,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     golden::compiled_pattern compiled = golden::pattern::compile(source);
     const auto* p = std::get_if<golden::pattern>(&compiled);
     if (p == nullptr) return 0;
-    std::size_t scanned = 0;
-    const auto found = p->search(text, 0, scanned);
-    if (scanned > text.size() + 1) fuzz::property_failed("one search looks at each byte once");
+    golden::pattern_searcher searcher(*p);
+    searcher.start(text);
+    const auto found = searcher.search(0);
+    if (searcher.positions() > text.size() + 1) {
+        fuzz::property_failed("one search looks at each byte once");
+    }
     if (found && (found->start > found->end || found->end > text.size())) {
         fuzz::property_failed("a match lies within the text");
     }
@@ -293,13 +297,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (source.size() > 24 || text.size() > 24) return 0;
     const auto root = ref_parser(source).parse();
     if (!root) fuzz::property_failed("the reference parses what compiles", source);
-    std::optional<std::pair<std::size_t, std::size_t>> expected;
-    for (std::size_t start = 0; start <= text.size() && !expected; ++start) {
-        const auto reached = ends(*root, text, start);
-        if (!reached.empty()) expected = std::make_pair(start, *reached.rbegin());
+    const auto reference = [&](std::size_t from) {
+        std::optional<std::pair<std::size_t, std::size_t>> expected;
+        for (std::size_t start = from; start <= text.size() && !expected; ++start) {
+            const auto reached = ends(*root, text, start);
+            if (!reached.empty()) expected = std::make_pair(start, *reached.rbegin());
+        }
+        return expected;
+    };
+    // The first search, then each next one of the same searcher from the end
+    // of the match before (what the searches before learnt changes nothing).
+    std::optional<golden::pattern_match> match = found;
+    for (std::size_t from = 0;;) {
+        const std::optional<std::pair<std::size_t, std::size_t>> got =
+            match ? std::optional(std::make_pair(match->start, match->end)) : std::nullopt;
+        if (got != reference(from)) {
+            fuzz::property_failed(from == 0 ? "search finds the leftmost longest match"
+                                            : "a next search finds the leftmost longest match",
+                                  source);
+        }
+        if (!match) break;
+        from = std::max(match->end, match->start + 1);
+        if (from > text.size()) break;
+        match = searcher.search(from);
     }
-    const std::optional<std::pair<std::size_t, std::size_t>> got =
-        found ? std::optional(std::make_pair(found->start, found->end)) : std::nullopt;
-    if (got != expected) fuzz::property_failed("search finds the leftmost longest match", source);
     return 0;
 }

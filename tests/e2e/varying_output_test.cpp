@@ -53,7 +53,16 @@ e2e::tool_bodies varying_tool() {
     bodies["write-euro"] = "printf 'price \\342\\202\\2545\\n' > \"$HOME/out.txt\"";
     bodies["inspect"] =
         "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
+    // One long line: "word (x " N times, parentheses never closed; N letters a.
+    bodies["parentheses"] = "yes 'word (x' | head -n \"$2\" | tr '\\n' ' '; echo";
+    bodies["letters"] = "head -c \"$2\" /dev/zero | tr '\\0' a; echo";
     return bodies;
+}
+
+std::string repeated(const std::string& unit, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += unit;
+    return out;
 }
 
 // Lays out the scratch root with the varying tool and these files under cases/.
@@ -375,6 +384,21 @@ INSTANTIATE_TEST_SUITE_P(
          {{"c.files/out/a.txt", ""}},
          2,
          "file-equals out/a.txt: No such file or directory"},
+        // Each word's search looks to the end of the line for a ')'; the next
+        // ones do not look there again.
+        {"RedactionOfALongLineWithUnclosedParentheses",
+         "redact W \\w+( \\([^)]*\\))?\n$ rook parentheses 1900\n",
+         {{"c.stdout", repeated("[W] ([W] ", 1900) + "\n"}},
+         0,
+         ""},
+        // Thousands of ways through the pattern alive at every byte: more work
+        // than the bound allows, a failure rather than a long wait.
+        {"RedactionThatNeedsMoreWorkThanItsBound",
+         "redact X (.{1,100}){32}x\n$ rook letters 200000\n",
+         {{"c.stdout", std::string(200'000, 'a') + "\n"}},
+         2,
+         "cannot redact the output for tests/golden/rook/cases/c.stdout: the pattern "
+         "'(.{1,100}){32}x' of [X] took more than "},
         {"FileAbsent", "$ rook list\nfile-absent out/a.txt\n", {}, 0, ""},
         {"FileAbsentButThere",
          "$ rook write out/a.txt\nfile-absent out/a.txt\n",

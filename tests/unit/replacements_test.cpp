@@ -66,13 +66,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 // A pattern whose every search looks to the end of the line for a longer match
-// would take quadratic time on a long line: it fails instead.
-TEST(Replacements, APatternThatNeedsMoreThanLinearWorkFails) {
+// would take quadratic time on a long line if each search looked again: the
+// searches of one line do not, and the pattern redacts within its bound.
+TEST(Replacements, APatternThatLooksToTheEndOfTheLineForALongerMatchRedacts) {
     text_replacements rules;
     rules.add_pattern(compiled("a|a.*b"), "A");
-    EXPECT_THROW(rules.apply(std::string(200'000, 'a')), golden::replacement_error);
-    // The same pattern on text where its searches end early is fine.
+    std::string expected;
+    for (int i = 0; i < 200'000; ++i) expected += "[A]";
+    EXPECT_EQ(rules.apply(std::string(200'000, 'a')), expected);
     EXPECT_EQ(rules.apply("ab a"), "[A] [A]");
+}
+
+// A pattern with thousands of ways alive at every byte needs more work than its
+// bound on a long line: it fails, naming itself and the bound.
+TEST(Replacements, APatternThatNeedsMoreWorkThanItsBoundFails) {
+    text_replacements rules;
+    rules.add_pattern(compiled("(.{1,100}){32}x"), "X");
+    const std::size_t size = 200'000;
+    const std::string bound =
+        std::to_string(text_replacements::work_factor * size + text_replacements::work_floor);
+    try {
+        rules.apply(std::string(size, 'a'));
+        ADD_FAILURE() << "the redaction did not fail";
+    } catch (const golden::replacement_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "the pattern '(.{1,100}){32}x' of [X] took more than " + bound +
+                      " steps (positions times ways through the pattern) on a text of 200000 "
+                      "bytes");
+    }
+    // The same pattern on a short text is fine.
+    EXPECT_EQ(rules.apply(std::string(40, 'a') + "x!"), "[X]!");
 }
 
 }  // namespace
