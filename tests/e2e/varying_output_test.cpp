@@ -48,6 +48,14 @@ e2e::tool_bodies varying_tool() {
     // A Latin-1 text (not UTF-8) with the home in it, and a UTF-8 one.
     bodies["write-latin"] = "printf 'home=%s\\ncaf\\351\\n' \"$HOME\" > \"$HOME/out.txt\"";
     bodies["write-euro"] = "printf 'price \\342\\202\\2545\\n' > \"$HOME/out.txt\"";
+    // A file or a folder of the home replaced by a link to one outside it.
+    const std::string outside =
+        "d=\"$(cd \"$(dirname \"$0\")/..\" && pwd)/outside\"; mkdir -p \"$d\"; "
+        "echo secret > \"$d/a.txt\"; ";
+    bodies["link-file"] =
+        outside + "mkdir -p \"$HOME/out\"; ln -s \"$d/a.txt\" \"$HOME/out/a.txt\"";
+    bodies["link-folder"] = outside + "ln -s \"$d\" \"$HOME/out\"";
+    bodies["sized"] = "truncate -s \"$2\" \"$HOME/big.bin\"";
     bodies["inspect"] =
         "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
     return bodies;
@@ -275,6 +283,7 @@ struct directive_case {
     std::map<std::string, std::string> golden;  // more files under cases/
     unsigned line;                              // of the failure; 0: the case passes
     std::string failure;                        // how its failure text starts
+    std::vector<std::string> settings = {};     // of the suite's run
 };
 
 class Directive : public ::testing::TestWithParam<directive_case> {};
@@ -286,7 +295,7 @@ TEST_P(Directive, PassesOrFailsAtItsLine) {
     for (const auto& [name, text] : c.golden) files[name] = text;
     install_cases(files);
     const e2e::suite_env env;
-    const e2e::suite_run run = env.run({}, {"golden_c"});
+    const e2e::suite_run run = env.run(c.settings, {"golden_c"});
     if (c.line == 0) {
         EXPECT_EQ(run.exit_code, 0) << run.out;
         return;
@@ -348,6 +357,35 @@ INSTANTIATE_TEST_SUITE_P(
          {{"c.files/out/a.txt", ""}},
          2,
          "file-equals out/a.txt: No such file or directory"},
+        {"FileEqualsALinkToAFileOutsideTheHome",
+         "$ rook link-file\nfile-equals out/a.txt\n",
+         {{"c.files/out/a.txt", "secret\n"}},
+         2,
+         "file-equals out/a.txt: out/a.txt is a symbolic link\n"},
+        {"FileEqualsAFileBehindALinkToAFolderOutsideTheHome",
+         "$ rook link-folder\nfile-equals out/a.txt\n",
+         {{"c.files/out/a.txt", "secret\n"}},
+         2,
+         "file-equals out/a.txt: out is a symbolic link\n"},
+        {"FileEqualsAFileOfTheOutputLimit",
+         "$ rook sized 2048\nfile-equals big.bin\n",
+         {{"c.files/big.bin", std::string(2048, '\0')}},
+         0,
+         "",
+         {"GOLDEN_ROOK_OUTPUT_LIMIT=2048"}},
+        {"FileEqualsAFileOverTheOutputLimit",
+         "$ rook sized 2049\nfile-equals big.bin\n",
+         {{"c.files/big.bin", std::string(2049, '\0')}},
+         2,
+         "file-equals big.bin: file too large to hold: big.bin passed the limit of 2048 bytes "
+         "(GOLDEN_ROOK_OUTPUT_LIMIT)\n",
+         {"GOLDEN_ROOK_OUTPUT_LIMIT=2048"}},
+        {"FileEqualsASparseFileOverTheDefaultLimit",
+         "$ rook sized 3G\nfile-equals big.bin\n",
+         {{"c.files/big.bin", ""}},
+         2,
+         "file-equals big.bin: file too large to hold: big.bin passed the limit of 268435456 "
+         "bytes (GOLDEN_ROOK_OUTPUT_LIMIT)\n"},
         {"FileAbsent", "$ rook list\nfile-absent out/a.txt\n", {}, 0, ""},
         {"FileAbsentButThere",
          "$ rook write out/a.txt\nfile-absent out/a.txt\n",
@@ -434,6 +472,30 @@ TEST(PreparedHome, IsCopiedWithModesAndLinksAsLinksBeforeTheFirstRun) {
     EXPECT_EQ(with.exit_code, 0) << with.out;
     // The prepared home itself is left as it was.
     EXPECT_EQ(content(notes / "a.txt"), "prepared\n");
+}
+
+TEST(FileGolden, ALinkTheToolLeftIsNeverRecordedNorShownNorLeftAsActualOutput) {
+    for (const std::string command : {"link-file", "link-folder"}) {
+        SCOPED_TRACE(command);
+        install_cases({{"c.case", "$ rook " + command + "\nfile-equals out/a.txt\n"},
+                       {"c.exitcode", "0\n"},
+                       {"c.stdout", ""},
+                       {"c.files/out/a.txt", "other\n"}});
+        const e2e::suite_env env;
+        const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+        EXPECT_EQ(update.exit_code, 101) << update.out;
+        EXPECT_EQ(content(cases / "c.files/out/a.txt"), "other\n");
+        const fs::path actual = env.dir() / "actual";
+        const e2e::suite_run check =
+            env.run({"GOLDEN_ROOK_ACTUAL_DIR=" + actual.native()}, {"golden_c"});
+        EXPECT_EQ(check.exit_code, 101);
+        EXPECT_EQ(check.out.find("secret"), std::string::npos) << check.out;
+        std::error_code none;
+        for (const auto& entry : fs::recursive_directory_iterator(actual, none)) {
+            if (!entry.is_regular_file()) continue;
+            EXPECT_EQ(content(entry.path()).find("secret"), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST(FileGolden, IsRecordedByTheUpdateModeWithItsPlaceholders) {
