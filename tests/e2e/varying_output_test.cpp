@@ -3,7 +3,15 @@
 // files, and the setup directives (env, a prepared home, status).
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <fstream>
 #include <iterator>
@@ -51,6 +59,16 @@ e2e::tool_bodies varying_tool() {
     // A Latin-1 text (not UTF-8) with the home in it, and a UTF-8 one.
     bodies["write-latin"] = "printf 'home=%s\\ncaf\\351\\n' \"$HOME\" > \"$HOME/out.txt\"";
     bodies["write-euro"] = "printf 'price \\342\\202\\2545\\n' > \"$HOME/out.txt\"";
+    // A file or a folder of the home replaced by a link to one outside it.
+    const std::string outside =
+        "d=\"$(cd \"$(dirname \"$0\")/..\" && pwd)/outside\"; mkdir -p \"$d\"; "
+        "echo secret > \"$d/a.txt\"; ";
+    bodies["link-file"] =
+        outside + "mkdir -p \"$HOME/out\"; ln -s \"$d/a.txt\" \"$HOME/out/a.txt\"";
+    bodies["link-folder"] = outside + "ln -s \"$d\" \"$HOME/out\"";
+    bodies["sized"] = "truncate -s \"$2\" \"$HOME/big.bin\"";
+    bodies["inspect-layout"] =
+        "cd \"$HOME/.claude\" && cat settings.json && ls hollowtree hollowtree/rookery/r";
     bodies["inspect"] =
         "cd \"$HOME/notes\" && stat -c '%n %a %F' a.txt run.sh link && readlink link && cat a.txt";
     // One long line: "word (x " N times, parentheses never closed; N letters a.
@@ -311,6 +329,7 @@ struct directive_case {
     std::map<std::string, std::string> golden;  // more files under cases/
     unsigned line;                              // of the failure; 0: the case passes
     std::string failure;                        // how its failure text starts
+    std::vector<std::string> settings = {};     // of the suite's run
 };
 
 class Directive : public ::testing::TestWithParam<directive_case> {};
@@ -322,7 +341,7 @@ TEST_P(Directive, PassesOrFailsAtItsLine) {
     for (const auto& [name, text] : c.golden) files[name] = text;
     install_cases(files);
     const e2e::suite_env env;
-    const e2e::suite_run run = env.run({}, {"golden_c"});
+    const e2e::suite_run run = env.run(c.settings, {"golden_c"});
     if (c.line == 0) {
         EXPECT_EQ(run.exit_code, 0) << run.out;
         return;
@@ -384,6 +403,35 @@ INSTANTIATE_TEST_SUITE_P(
          {{"c.files/out/a.txt", ""}},
          2,
          "file-equals out/a.txt: No such file or directory"},
+        {"FileEqualsALinkToAFileOutsideTheHome",
+         "$ rook link-file\nfile-equals out/a.txt\n",
+         {{"c.files/out/a.txt", "secret\n"}},
+         2,
+         "file-equals out/a.txt: out/a.txt is a symbolic link\n"},
+        {"FileEqualsAFileBehindALinkToAFolderOutsideTheHome",
+         "$ rook link-folder\nfile-equals out/a.txt\n",
+         {{"c.files/out/a.txt", "secret\n"}},
+         2,
+         "file-equals out/a.txt: out is a symbolic link\n"},
+        {"FileEqualsAFileOfTheOutputLimit",
+         "$ rook sized 2048\nfile-equals big.bin\n",
+         {{"c.files/big.bin", std::string(2048, '\0')}},
+         0,
+         "",
+         {"GOLDEN_ROOK_OUTPUT_LIMIT=2048"}},
+        {"FileEqualsAFileOverTheOutputLimit",
+         "$ rook sized 2049\nfile-equals big.bin\n",
+         {{"c.files/big.bin", std::string(2049, '\0')}},
+         2,
+         "file-equals big.bin: file too large to hold: big.bin passed the limit of 2048 bytes "
+         "(GOLDEN_ROOK_OUTPUT_LIMIT)\n",
+         {"GOLDEN_ROOK_OUTPUT_LIMIT=2048"}},
+        {"FileEqualsASparseFileOverTheDefaultLimit",
+         "$ rook sized 3G\nfile-equals big.bin\n",
+         {{"c.files/big.bin", ""}},
+         2,
+         "file-equals big.bin: file too large to hold: big.bin passed the limit of 268435456 "
+         "bytes (GOLDEN_ROOK_OUTPUT_LIMIT)\n"},
         // Each word's search looks to the end of the line for a ')'; the next
         // ones do not look there again.
         {"RedactionOfALongLineWithUnclosedParentheses",
@@ -485,6 +533,134 @@ TEST(PreparedHome, IsCopiedWithModesAndLinksAsLinksBeforeTheFirstRun) {
     EXPECT_EQ(with.exit_code, 0) << with.out;
     // The prepared home itself is left as it was.
     EXPECT_EQ(content(notes / "a.txt"), "prepared\n");
+}
+
+TEST(PreparedHome, MergesIntoTheFoldersOfTheHomesLayoutAndReplacesItsFiles) {
+    install_cases({{"c.case", "$ rook inspect-layout\n"},
+                   {"c.exitcode", "0\n"},
+                   {"c.stdout",
+                    "{}\nhollowtree:\nlogs_latest\npulses\nrookery\nstatus\n\n"
+                    "hollowtree/rookery/r:\nready\n"},
+                   {"c.home/.claude/settings.json", "{}\n"},
+                   {"c.home/.claude/hollowtree/rookery/r/ready", ""}});
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"golden_c"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+}
+
+// An entry of a prepared home that the copy refuses: how the test makes it at
+// `path` (an empty text, or why it cannot here), and the reason the failure gives.
+struct refused_entry {
+    const char* label;
+    std::string entry;  // relative to c.home/
+    std::function<std::string(const fs::path& path)> make;
+    std::string reason;
+};
+
+std::string made_unless(bool failed, const char* what) {
+    return failed ? std::string("cannot make ") + what + " here: " + std::strerror(errno) : "";
+}
+
+std::string make_node(const fs::path& path, mode_t kind, dev_t device) {
+    return made_unless(::mknod(path.c_str(), kind | 0600, device) != 0, "a device");
+}
+
+std::string make_socket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) return "the socket's path is too long";
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool failed =
+        fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+    const std::string result = made_unless(failed, "a socket");
+    if (fd >= 0) ::close(fd);
+    return result;
+}
+
+std::string make_link(const fs::path& path) {
+    fs::create_symlink("elsewhere", path);
+    return "";
+}
+
+std::vector<refused_entry> refused_entries() {
+    const std::string kind = " is not a regular file, folder or symbolic link";
+    return {
+        {"AFifo", "notes/pipe",
+         [](const fs::path& path) {
+             return made_unless(::mkfifo(path.c_str(), 0600) != 0, "a FIFO");
+         },
+         "a FIFO" + kind},
+        {"ASocket", "sock", make_socket, "a socket" + kind},
+        {"ACharacterDevice", "null",
+         [](const fs::path& path) { return make_node(path, S_IFCHR, makedev(1, 3)); },
+         "a character device" + kind},
+        {"ABlockDevice", "loop",
+         [](const fs::path& path) { return make_node(path, S_IFBLK, makedev(7, 0)); },
+         "a block device" + kind},
+        {"ALinkInPlaceOfALayoutFolder", ".claude/hollowtree", make_link,
+         "a symbolic link cannot replace a folder of the home's layout"},
+        {"AFileInPlaceOfALayoutFolder", ".claude",
+         [](const fs::path& path) {
+             e2e::write_file(path, "");
+             return std::string();
+         },
+         "a regular file cannot replace a folder of the home's layout"},
+        {"AFolderInPlaceOfALayoutFile", ".claude/settings.json",
+         [](const fs::path& path) {
+             fs::create_directory(path);
+             return std::string();
+         },
+         "a folder cannot replace a file of the home's layout"},
+        {"ALinkInPlaceOfALayoutFile", ".claude/settings.json", make_link,
+         "a symbolic link cannot replace a file of the home's layout"},
+    };
+}
+
+class PreparedHomeEntry : public ::testing::TestWithParam<refused_entry> {};
+
+TEST_P(PreparedHomeEntry, FailsTheCaseNamingTheEntryAndWhyBeforeAnyRun) {
+    const refused_entry& c = GetParam();
+    install_cases({{"c.case", "$ rook list\n"}, {"c.exitcode", "0\n"}, {"c.stdout", ""}});
+    const fs::path path = cases / "c.home" / c.entry;
+    fs::create_directories(path.parent_path());
+    if (const std::string why = c.make(path); !why.empty()) GTEST_SKIP() << why;
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"--exact", "golden_c"});
+    EXPECT_EQ(run.exit_code, 101);
+    const auto rest = failure_at(run, 1);
+    ASSERT_TRUE(rest.has_value()) << run.out;
+    EXPECT_TRUE(rest->starts_with("cannot copy tests/golden/rook/cases/c.home/" + c.entry + ": " +
+                                  c.reason + "\n"))
+        << *rest;
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PreparedHomeEntry, ::testing::ValuesIn(refused_entries()),
+                         [](const auto& info) { return info.param.label; });
+
+TEST(FileGolden, ALinkTheToolLeftIsNeverRecordedNorShownNorLeftAsActualOutput) {
+    for (const std::string command : {"link-file", "link-folder"}) {
+        SCOPED_TRACE(command);
+        install_cases({{"c.case", "$ rook " + command + "\nfile-equals out/a.txt\n"},
+                       {"c.exitcode", "0\n"},
+                       {"c.stdout", ""},
+                       {"c.files/out/a.txt", "other\n"}});
+        const e2e::suite_env env;
+        const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+        EXPECT_EQ(update.exit_code, 101) << update.out;
+        EXPECT_EQ(content(cases / "c.files/out/a.txt"), "other\n");
+        const fs::path actual = env.dir() / "actual";
+        const e2e::suite_run check =
+            env.run({"GOLDEN_ROOK_ACTUAL_DIR=" + actual.native()}, {"golden_c"});
+        EXPECT_EQ(check.exit_code, 101);
+        EXPECT_EQ(check.out.find("secret"), std::string::npos) << check.out;
+        std::error_code none;
+        for (const auto& entry : fs::recursive_directory_iterator(actual, none)) {
+            if (!entry.is_regular_file()) continue;
+            EXPECT_EQ(content(entry.path()).find("secret"), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST(FileGolden, IsRecordedByTheUpdateModeWithItsPlaceholders) {

@@ -2,7 +2,12 @@
 // the check forms.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -131,6 +136,47 @@ TEST(GoldenFiles, MissingFileFailsWithTheReadFailureMessage) {
     EXPECT_EQ(failure_of([] { golden::golden_stdout("no_such_scenario"); }),
               "Failed to read " + dir +
                   "no_such_scenario.stdout: No such file or directory (os error 2)");
+}
+
+// What read_home_file gives for a path of a home: the content, or the error's text.
+std::string home_file_read(const std::filesystem::path& home, const std::string& path) {
+    try {
+        return "content: " + golden::read_home_file(home, path);
+    } catch (const golden::read_error& error) {
+        return error.text;
+    }
+}
+
+TEST(HomeFile, ALinkAnywhereOnTheWayIsRefusedAndNamedAsTheCaseWritesThePath) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "golden_home_file_XXXXXX").native();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path home = pattern;
+    fs::create_directories(home / "d/real");
+    std::FILE* file = std::fopen((home / "d/real/f.txt").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("text\n", file);
+    std::fclose(file);
+    // Links that stay within the home are refused as well.
+    fs::create_symlink("real", home / "d/linked");
+    fs::create_symlink("d/real/f.txt", home / "f.txt");
+    ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string read;
+    } cases[] = {
+        {"d/real/f.txt", "content: text\n"},
+        {"./d//real/./f.txt", "content: text\n"},
+        {"f.txt", "f.txt is a symbolic link"},
+        {"d/linked/f.txt", "d/linked is a symbolic link"},
+        {"./d//linked/f.txt", "./d//linked is a symbolic link"},
+        {"d/real/f.txt/x", "Not a directory (os error 20)"},
+        {"d/none/f.txt", "No such file or directory (os error 2)"},
+        {"d/real", "Is a directory (os error 21)"},
+        {"fifo", "not a regular file"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(home_file_read(home, c.path), c.read) << c.path;
+    fs::remove_all(home);
 }
 
 TEST(CheckForms, EqualityMessagesPutActualLeftAndGoldenRight) {
