@@ -1,7 +1,9 @@
 // Attribute values and character data of the junit form. Both must read back, as
 // an XML reader would take them, as the input decoded as UTF-8 with the characters
-// that XML forbids replaced; neither may hold a line break; no CDATA block may
-// hold "]]>" (which would end it early) or "<?".
+// that XML forbids replaced; neither may hold a raw line feed or carriage return
+// (a reader turns a raw carriage return into a line feed, and in an attribute
+// both of them and a tab into blanks, so these stand as character references);
+// no CDATA block may hold "]]>" (which would end it early) or "<?".
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +20,7 @@ constexpr std::string_view replacement = "\xEF\xBF\xBD";
 constexpr std::string_view block_open = "<![CDATA[";
 constexpr std::string_view block_close = "]]>";
 constexpr std::string_view line_feed_reference = "&#xA;";
+constexpr std::string_view carriage_return_reference = "&#xD;";
 
 // The code point at `at` of valid UTF-8, and its length.
 std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
@@ -63,8 +66,8 @@ bool only_xml_chars(std::string_view text) {
     return true;
 }
 
-// Reads character data made of CDATA blocks and line feed references. Nothing when
-// anything else stands there or a block is left open.
+// Reads character data made of CDATA blocks and line feed and carriage return
+// references. Nothing when anything else stands there or a block is left open.
 std::optional<std::string> read_character_data(std::string_view data) {
     std::string text;
     std::size_t at = 0;
@@ -76,6 +79,11 @@ std::optional<std::string> read_character_data(std::string_view data) {
         if (data.substr(at).starts_with(line_feed_reference)) {
             text += '\n';
             at += line_feed_reference.size();
+            continue;
+        }
+        if (data.substr(at).starts_with(carriage_return_reference)) {
+            text += '\r';
+            at += carriage_return_reference.size();
             continue;
         }
         if (!data.substr(at).starts_with(block_open)) return std::nullopt;
@@ -93,12 +101,13 @@ std::optional<std::string> read_character_data(std::string_view data) {
 }
 
 // Reads an attribute value written for double quotes: no "<", no quote, no raw
-// line break, and "&" only in the references the writer uses.
+// line feed, carriage return or tab, and "&" only in the references the writer
+// uses.
 std::optional<std::string> read_attribute(std::string_view value) {
     std::string text;
     for (std::size_t at = 0; at < value.size();) {
         const char c = value[at];
-        if (c == '<' || c == '"' || c == '\n') return std::nullopt;
+        if (c == '<' || c == '"' || c == '\n' || c == '\r' || c == '\t') return std::nullopt;
         if (c != '&') {
             text += c;
             ++at;
@@ -117,6 +126,12 @@ std::optional<std::string> read_attribute(std::string_view value) {
         } else if (rest.starts_with(line_feed_reference)) {
             text += '\n';
             at += line_feed_reference.size();
+        } else if (rest.starts_with(carriage_return_reference)) {
+            text += '\r';
+            at += carriage_return_reference.size();
+        } else if (rest.starts_with("&#x9;")) {
+            text += '\t';
+            at += 5;
         } else {
             return std::nullopt;
         }
@@ -131,13 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = expected_text(input);
 
     const std::string character_data = runner::report::character_data(input);
-    fuzz::require(character_data.find('\n') == std::string::npos,
-                  "character data holds no line break", character_data);
+    fuzz::require(character_data.find_first_of("\n\r") == std::string::npos,
+                  "character data holds no raw line feed or carriage return", character_data);
     fuzz::require(only_xml_chars(character_data), "character data holds only XML characters",
                   character_data);
     const auto read_data = read_character_data(character_data);
     fuzz::require(read_data.has_value(),
-                  "character data is whole blocks without \"<?\" and line feed references, "
+                  "character data is whole blocks without \"<?\" and line break references, "
                   "empty blocks only at either end",
                   character_data);
     fuzz::require(*read_data == expected, "character data reads back as the decoded input",
