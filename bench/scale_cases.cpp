@@ -77,7 +77,8 @@ struct generated {
     fs::path cases;
     long count;
 
-    generated(const fs::path& where, long n) : dir(where), cases(where / "root/tests/golden/rook/cases"), count(n) {
+    generated(const fs::path& where, long n)
+        : dir(where), cases(where / "root/tests/golden/rook/cases"), count(n) {
         fs::create_directories(cases);
         fs::create_directories(dir / "cram");
         fs::copy_file(root_dir + "/bench/peers/lib.sh", dir / "lib.sh");
@@ -90,7 +91,8 @@ struct generated {
             write(cases / (name + ".exitcode"), "0\n");
             write(cases / (name + ".stdout"), id + "\n");
             std::string cram = cram_template;
-            for (std::size_t at; (at = cram.find("ID")) != std::string::npos;) cram.replace(at, 2, id);
+            for (std::size_t at; (at = cram.find("ID")) != std::string::npos;)
+                cram.replace(at, 2, id);
             write(dir / "cram" / (name + ".t"), cram);
             names += name + "\n";
         }
@@ -98,8 +100,9 @@ struct generated {
     }
 
     bench::command suite(int threads) const {
-        return {{"env", "GOLDEN_ROOK_PROJECT_ROOT=" + (dir / "root").native(), "ROOK_BINARY=" + tool,
-                 BENCH_SUITE_PROGRAM, "--test-threads", std::to_string(threads), "golden_scale_"}};
+        return {{"env", "GOLDEN_ROOK_PROJECT_ROOT=" + (dir / "root").native(),
+                 "ROOK_BINARY=" + tool, BENCH_SUITE_PROGRAM, "--test-threads",
+                 std::to_string(threads), "golden_scale_"}};
     }
     bench::command floor(int threads) const {
         return {{BENCH_SPAWN_FLOOR, tool, std::to_string(count), std::to_string(threads)}};
@@ -164,13 +167,16 @@ void check_checkers(const fs::path& where, int threads) {
     const std::string name = case_name(1);
     write(small.cases / (name + ".stdout"), case_id(1) + "x\n");
     std::string cram = read(small.dir / "cram" / (name + ".t"));
-    cram.replace(cram.rfind("  " + case_id(1) + "\n"), 2 + case_id(1).size(), "  " + case_id(1) + "x");
+    cram.replace(cram.rfind("  " + case_id(1) + "\n"), 2 + case_id(1).size(),
+                 "  " + case_id(1) + "x");
     write(small.dir / "cram" / (name + ".t"), cram);
     for (const auto& [checker, cmd] : checkers) {
-        if (passes(cmd)) throw std::runtime_error("the " + checker + " passes with a golden output changed");
+        if (passes(cmd))
+            throw std::runtime_error("the " + checker + " passes with a golden output changed");
     }
-    std::printf("checked: the suite, the shell script and cram pass on the generated cases and fail "
-                "with one golden output changed\n");
+    std::printf(
+        "checked: the suite, the shell script and cram pass on the generated cases and fail "
+        "with one golden output changed\n");
 }
 
 std::string ratio_line(const char* what, double ratio) {
@@ -217,25 +223,25 @@ int main() try {
     const double w1 = wall(0, 1);
     const double c1 = cpu(0, 1);
     bench::print_figure("6. scale, 1,000 cases (suite / spawn floor wall time)", w1, "<= 1.5",
-                        w1 <= 1.5, {setting, bench::medians_text("suite", runs[0], "floor", runs[1])});
+                        w1 <= 1.5,
+                        {setting, bench::medians_text("suite", runs[0], "floor", runs[1])});
     bench::print_figure("6b. scale, 1,000 cases (suite / spawn floor CPU time)", c1, "<= 1.3",
                         c1 <= 1.3, {setting});
     const double w10 = wall(6, 7);
     const double c10 = cpu(6, 7);
     const std::string fewer = std::to_string(big_rounds) + " of the rounds";
-    bench::print_figure("6c. scale, 10,000 cases (suite / spawn floor wall time)", w10,
-                        "<= 1.5, and not above 1,000 cases' by more than 5%",
-                        w10 <= 1.5 && w10 <= w1 * 1.05,
-                        {setting + ", " + fewer,
-                         bench::medians_text("suite", runs[6], "floor", runs[7])});
+    bench::print_figure(
+        "6c. scale, 10,000 cases (suite / spawn floor wall time)", w10,
+        "<= 1.5, and not above 1,000 cases' by more than 5%", w10 <= 1.5 && w10 <= w1 * 1.05,
+        {setting + ", " + fewer, bench::medians_text("suite", runs[6], "floor", runs[7])});
     bench::print_figure("6d. scale, 10,000 cases (suite / spawn floor CPU time)", c10,
                         "<= 1.3, and not above 1,000 cases' by more than 5%",
                         c10 <= 1.3 && c10 <= c1 * 1.05, {setting + ", " + fewer});
     const double wb = wall(2, 3) / w1;
     const double cb = cpu(2, 3) / c1;
     bench::print_figure(
-        "6e. busy machine, 1,000 cases with 2,000 idle processes (figure 6 with them / without)", wb,
-        "<= 1.1", wb <= 1.1,
+        "6e. busy machine, 1,000 cases with 2,000 idle processes (figure 6 with them / without)",
+        wb, "<= 1.1", wb <= 1.1,
         {ratio_line("CPU figure with them / without:", cb),
          ratio_line("suite time with them / without:", wall(2, 0)),
          bench::medians_text("suite busy", runs[2], "floor busy", runs[3])});
@@ -245,11 +251,11 @@ int main() try {
                         {ratio_line("suite CPU / shell CPU", cpu(0, 4)),
                          bench::medians_text("suite", runs[0], "shell", runs[4])});
     const double wc = wall(0, 5);
-    bench::print_figure("6g. peers at scale, 1,000 cases (suite / cram time)", wc, "< 1.0", wc < 1.0,
-                        {ratio_line("suite CPU / cram CPU", cpu(0, 5)),
-                         "cram runs the files one after another; " + std::to_string(cram_rounds) +
-                             " of the rounds",
-                         bench::medians_text("suite", runs[0], "cram", runs[5])});
+    bench::print_figure(
+        "6g. peers at scale, 1,000 cases (suite / cram time)", wc, "< 1.0", wc < 1.0,
+        {ratio_line("suite CPU / cram CPU", cpu(0, 5)),
+         "cram runs the files one after another; " + std::to_string(cram_rounds) + " of the rounds",
+         bench::medians_text("suite", runs[0], "cram", runs[5])});
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "scale cases: %s\n", error.what());

@@ -386,14 +386,34 @@ bool adopting() {
 #endif
 }
 
-// This process's descendants as table entries, found through the children the
-// kernel lists, so that the cost follows what this process started, not the
-// machine; none when the kernel lists no children.
-std::optional<std::vector<table_entry>> descendants() {
-    auto children = children_of("/proc/self");
+// The children that this process adopted, with those its main thread started:
+// the kernel hands an orphan to the first live thread of its subreaper, the main
+// thread, so one list holds them all, however many threads the process has.
+// None when the kernel lists no children.
+std::optional<std::vector<pid_t>> adopted_children() {
+    std::vector<pid_t> children;
+    const std::string main_thread = std::to_string(::getpid());
+    if (!read_children("/proc/self/task/" + main_thread + "/children", children)) {
+        return std::nullopt;
+    }
+    return children;
+}
+
+// What descends from `leader`, a child of this process, as table entries: its
+// children while it lives, and the children this process adopted, with what
+// they started. Every member of the leader's group is among them: the leader's
+// children are adopted at its end, and the group's other members descend from
+// them. Found through the children the kernel lists, so that the cost follows
+// what this process started, not the machine; none when the kernel lists no
+// children.
+std::optional<std::vector<table_entry>> descendants(pid_t leader) {
+    auto children = adopted_children();
     if (!children) return std::nullopt;
     std::vector<table_entry> found;
     std::vector<pid_t> next = std::move(*children);
+    if (auto own = children_of("/proc/" + std::to_string(leader))) {
+        next.insert(next.end(), own->begin(), own->end());
+    }
     // Bounded against a fork storm; a process that ends meanwhile is passed over.
     while (!next.empty() && found.size() < 100000) {
         const pid_t id = next.back();
@@ -763,7 +783,7 @@ std::optional<bool> process::others_in_group() const {
     if (!owned()) return false;
     // Adopting, every member of the group is among this process's descendants;
     // otherwise a member whose parent ended is anywhere in the table.
-    auto table = adopting() ? descendants() : std::nullopt;
+    auto table = adopting() ? descendants(id_) : std::nullopt;
     if (!table) table = process_table();
     if (!table) return std::nullopt;
     return std::any_of(table->begin(), table->end(), [&](const table_entry& entry) {
@@ -790,7 +810,7 @@ std::size_t process::stop_orphans(const own_child& own, std::string_view environ
     // finds them, until one finds nothing (bounded, against a fork storm).
     for (int round = 0; round < 100; ++round) {
         std::vector<pid_t> children;
-        if (auto listed = children_of("/proc/self")) {
+        if (auto listed = adopted_children()) {
             children = std::move(*listed);
         } else if (const auto table = process_table()) {
             for (const table_entry& entry : *table) {
