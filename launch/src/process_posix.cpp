@@ -444,6 +444,10 @@ bool environment_holds(pid_t id, std::string_view entry) {
     return false;
 }
 
+// waitid's id type of a pidfd (P_PIDFD, which older C libraries do not name);
+// only used with a descriptor that pidfd_open gave.
+constexpr auto by_pidfd = static_cast<idtype_t>(3);
+
 // A child of this process held by a pidfd where the system has them, so that
 // signalling and collecting it can never reach another process that took its id
 // after another thread collected it; by its id elsewhere.
@@ -475,8 +479,7 @@ class held_child {
         siginfo_t info{};
         const int options = WEXITED | WNOHANG | WNOWAIT;
         while (true) {
-            const int result = fd_ >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD),
-                                                   static_cast<id_t>(fd_), &info, options)
+            const int result = fd_ >= 0 ? ::waitid(by_pidfd, static_cast<id_t>(fd_), &info, options)
                                         : ::waitid(P_PID, static_cast<id_t>(id_), &info, options);
             if (result == 0) return info.si_pid != 0;
             if (errno != EINTR) return std::nullopt;
@@ -497,8 +500,7 @@ class held_child {
     void collect() const {
         siginfo_t info{};
         while (true) {
-            const int result = fd_ >= 0 ? ::waitid(static_cast<idtype_t>(P_PIDFD),
-                                                   static_cast<id_t>(fd_), &info, WEXITED)
+            const int result = fd_ >= 0 ? ::waitid(by_pidfd, static_cast<id_t>(fd_), &info, WEXITED)
                                         : ::waitid(P_PID, static_cast<id_t>(id_), &info, WEXITED);
             if (result == 0 || errno != EINTR) return;
         }
