@@ -222,37 +222,37 @@ int main() try {
     const std::string setting = std::to_string(threads) + " threads, 2 runs a case";
     const double w1 = wall(0, 1);
     const double c1 = cpu(0, 1);
-    bench::print_figure("6. scale, 1,000 cases (suite / spawn floor wall time)", w1, "<= 1.5",
+    bench::print_figure("7. scale, 1,000 cases (suite / spawn floor wall time)", w1, "<= 1.5",
                         w1 <= 1.5,
                         {setting, bench::medians_text("suite", runs[0], "floor", runs[1])});
-    bench::print_figure("6b. scale, 1,000 cases (suite / spawn floor CPU time)", c1, "<= 1.3",
+    bench::print_figure("7b. scale, 1,000 cases (suite / spawn floor CPU time)", c1, "<= 1.3",
                         c1 <= 1.3, {setting});
     const double w10 = wall(6, 7);
     const double c10 = cpu(6, 7);
     const std::string fewer = std::to_string(big_rounds) + " of the rounds";
     bench::print_figure(
-        "6c. scale, 10,000 cases (suite / spawn floor wall time)", w10,
+        "7c. scale, 10,000 cases (suite / spawn floor wall time)", w10,
         "<= 1.5, and not above 1,000 cases' by more than 5%", w10 <= 1.5 && w10 <= w1 * 1.05,
         {setting + ", " + fewer, bench::medians_text("suite", runs[6], "floor", runs[7])});
-    bench::print_figure("6d. scale, 10,000 cases (suite / spawn floor CPU time)", c10,
+    bench::print_figure("7d. scale, 10,000 cases (suite / spawn floor CPU time)", c10,
                         "<= 1.3, and not above 1,000 cases' by more than 5%",
                         c10 <= 1.3 && c10 <= c1 * 1.05, {setting + ", " + fewer});
     const double wb = wall(2, 3) / w1;
     const double cb = cpu(2, 3) / c1;
     bench::print_figure(
-        "6e. busy machine, 1,000 cases with 2,000 idle processes (figure 6 with them / without)",
+        "7e. busy machine, 1,000 cases with 2,000 idle processes (figure 7 with them / without)",
         wb, "<= 1.1", wb <= 1.1,
         {ratio_line("CPU figure with them / without:", cb),
          ratio_line("suite time with them / without:", wall(2, 0)),
          bench::medians_text("suite busy", runs[2], "floor busy", runs[3])});
     const double ws = wall(0, 4);
-    bench::print_figure("6f. peers at scale, 1,000 cases (suite / bash script under xargs -P time)",
+    bench::print_figure("7f. peers at scale, 1,000 cases (suite / bash script under xargs -P time)",
                         ws, "< 1.0", ws < 1.0,
                         {ratio_line("suite CPU / shell CPU", cpu(0, 4)),
                          bench::medians_text("suite", runs[0], "shell", runs[4])});
     const double wc = wall(0, 5);
     bench::print_figure(
-        "6g. peers at scale, 1,000 cases (suite / cram time)", wc, "< 1.0", wc < 1.0,
+        "7g. peers at scale, 1,000 cases (suite / cram time)", wc, "< 1.0", wc < 1.0,
         {ratio_line("suite CPU / cram CPU", cpu(0, 5)),
          "cram runs the files one after another; " + std::to_string(cram_rounds) + " of the rounds",
          bench::medians_text("suite", runs[0], "cram", runs[5])});
