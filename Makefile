@@ -46,9 +46,10 @@ check-clang:
 windows-test:
 	cmake/windows_test.sh build-windows $(JOBS)
 
-# The benchmark figures: three ratios of two medians measured side by side
+# The benchmark figures: four ratios of two medians measured side by side
 # (BENCH_RUNS interleaved runs of each variant, 15 by default), the diff's
-# memory, a size measured once, the time of wildcard matching, and the times of redaction.
+# memory, a size measured once, the time of wildcard matching, the times of
+# redaction, and generated cases at scale (BENCH_SCALE_RUNS rounds, 5 by default).
 bench: configure
 	bash bench/peers/install.sh
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_programs
@@ -58,6 +59,7 @@ bench: configure
 	$(BUILD_DIR)/bench/bench_diff_memory
 	$(BUILD_DIR)/bench/bench_golden_match
 	$(BUILD_DIR)/bench/bench_redaction
+	$(BUILD_DIR)/bench/bench_scale_cases
 
 # Every fuzz target for FUZZ_SECONDS seconds each, one at a time, on scratch copies
 # of its seed corpus; fails when any target finds a crash (see fuzz/run_targets.sh).

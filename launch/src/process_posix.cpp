@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <dirent.h>
@@ -30,6 +31,7 @@
 
 #if defined(__linux__)
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 
 extern char** environ;  // the process's environment, the base of every child's
@@ -283,18 +285,34 @@ struct table_entry {
     bool ended = false;  // a zombie: ended, not yet collected
 };
 
+// The whole of a small /proc file, read with one descriptor; none when it
+// cannot be opened (the process has gone).
+std::optional<std::string> read_proc_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::optional<table_entry> read_entry(const std::string& id_text) {
-    std::ifstream in("/proc/" + id_text + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
+    const std::optional<std::string> line = read_proc_file("/proc/" + id_text + "/stat");
+    if (!line) return std::nullopt;
     // "ID (NAME) STATE PARENT GROUP ...": the name may hold anything, even ")".
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return std::nullopt;
+    const std::size_t close = line->rfind(')');
+    if (close == std::string::npos || close + 2 >= line->size()) return std::nullopt;
     table_entry entry;
     char state = 0;
     long parent = 0;
     long group = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%c %ld %ld", &state, &parent, &group) != 3) {
+    if (std::sscanf(line->c_str() + close + 2, "%c %ld %ld", &state, &parent, &group) != 3) {
         return std::nullopt;
     }
     entry.id = static_cast<pid_t>(std::atol(id_text.c_str()));
@@ -329,14 +347,175 @@ std::optional<std::vector<table_entry>> process_table() {
     return table;
 }
 
+// The ids listed in a /proc children file ("ID ID ... "), appended to `into`;
+// false when the file cannot be read (a kernel without it, a process gone).
+bool read_children(const std::string& path, std::vector<pid_t>& into) {
+    const std::optional<std::string> text = read_proc_file(path);
+    if (!text) return false;
+    long value = -1;
+    for (const char c : *text) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else if (value >= 0) {
+            into.push_back(static_cast<pid_t>(value));
+            value = -1;
+        }
+    }
+    if (value >= 0) into.push_back(static_cast<pid_t>(value));
+    return true;
+}
+
+// The children of the process whose /proc directory is `dir` ("/proc/self",
+// "/proc/ID"): the kernel lists them per thread. None when it does not list
+// them; empty for a process that has ended meanwhile.
+std::optional<std::vector<pid_t>> children_of(const std::string& dir) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> tasks(::opendir((dir + "/task").c_str()), ::closedir);
+    if (!tasks) return std::nullopt;
+    std::vector<pid_t> children;
+    bool listed = false;
+    while (const dirent* entry = ::readdir(tasks.get())) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        if (read_children(dir + "/task/" + entry->d_name + "/children", children)) listed = true;
+    }
+    if (!listed) return std::nullopt;
+    return children;
+}
+
+// Whether this process adopts what its descendants leave behind: then every
+// process they started is still among its descendants.
+bool adopting() {
+#if defined(__linux__)
+    int on = 0;
+    return ::prctl(PR_GET_CHILD_SUBREAPER, &on, 0, 0, 0) == 0 && on != 0;
+#else
+    return false;
+#endif
+}
+
+// The children that this process adopted, with those its main thread started:
+// the kernel hands an orphan to the first live thread of its subreaper, the main
+// thread, so one list holds them all, however many threads the process has.
+// None when the kernel lists no children.
+std::optional<std::vector<pid_t>> adopted_children() {
+    std::vector<pid_t> children;
+    const std::string main_thread = std::to_string(::getpid());
+    if (!read_children("/proc/self/task/" + main_thread + "/children", children)) {
+        return std::nullopt;
+    }
+    return children;
+}
+
+// What descends from `leader`, a child of this process, as table entries: its
+// children while it lives, and the children this process adopted, with what
+// they started. Every member of the leader's group is among them: the leader's
+// children are adopted at its end, and the group's other members descend from
+// them. Found through the children the kernel lists, so that the cost follows
+// what this process started, not the machine; none when the kernel lists no
+// children.
+std::optional<std::vector<table_entry>> descendants(pid_t leader) {
+    auto children = adopted_children();
+    if (!children) return std::nullopt;
+    std::vector<table_entry> found;
+    std::vector<pid_t> next = std::move(*children);
+    if (auto own = children_of("/proc/" + std::to_string(leader))) {
+        next.insert(next.end(), own->begin(), own->end());
+    }
+    // Bounded against a fork storm; a process that ends meanwhile is passed over.
+    while (!next.empty() && found.size() < 100000) {
+        const pid_t id = next.back();
+        next.pop_back();
+        const auto entry = read_entry(std::to_string(id));
+        if (!entry) continue;
+        found.push_back(*entry);
+        if (entry->ended) continue;  // a zombie has no children
+        if (auto more = children_of("/proc/" + std::to_string(id))) {
+            next.insert(next.end(), more->begin(), more->end());
+        }
+    }
+    return found;
+}
+
 // Whether the environment the process started with holds `entry`.
 bool environment_holds(pid_t id, std::string_view entry) {
-    std::ifstream in("/proc/" + std::to_string(id) + "/environ", std::ios::binary);
-    for (std::string item; std::getline(in, item, '\0');) {
-        if (item == entry) return true;
+    const std::optional<std::string> text =
+        read_proc_file("/proc/" + std::to_string(id) + "/environ");
+    if (!text) return false;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\0');
+        if (rest.substr(0, end) == entry) return true;
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
     }
     return false;
 }
+
+// waitid's id type of a pidfd (P_PIDFD, which older C libraries do not name);
+// only used with a descriptor that pidfd_open gave.
+constexpr auto by_pidfd = static_cast<idtype_t>(3);
+
+// A child of this process held by a pidfd where the system has them, so that
+// signalling and collecting it can never reach another process that took its id
+// after another thread collected it; by its id elsewhere.
+class held_child {
+  public:
+    explicit held_child(pid_t id) : id_(id) {
+#if defined(SYS_pidfd_open)
+        fd_ = static_cast<int>(::syscall(SYS_pidfd_open, id, 0));
+#endif
+    }
+    held_child(held_child&& other) noexcept : id_(other.id_), fd_(std::exchange(other.fd_, -1)) {}
+    held_child& operator=(held_child&&) = delete;
+    held_child(const held_child&) = delete;
+    held_child& operator=(const held_child&) = delete;
+    ~held_child() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    pid_t id() const {
+        return id_;
+    }
+    bool held() const {
+        return fd_ >= 0;
+    }
+
+    // Whether the child has ended (not yet collected); none when it is no child
+    // of this process (any more).
+    std::optional<bool> ended() const {
+        siginfo_t info{};
+        const int options = WEXITED | WNOHANG | WNOWAIT;
+        while (true) {
+            const int result = fd_ >= 0 ? ::waitid(by_pidfd, static_cast<id_t>(fd_), &info, options)
+                                        : ::waitid(P_PID, static_cast<id_t>(id_), &info, options);
+            if (result == 0) return info.si_pid != 0;
+            if (errno != EINTR) return std::nullopt;
+        }
+    }
+
+    void kill() const {
+#if defined(SYS_pidfd_send_signal)
+        if (fd_ >= 0) {
+            ::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
+            return;
+        }
+#endif
+        ::kill(id_, SIGKILL);
+    }
+
+    // Collects its end (ECHILD: another thread collected it first).
+    void collect() const {
+        siginfo_t info{};
+        while (true) {
+            const int result = fd_ >= 0 ? ::waitid(by_pidfd, static_cast<id_t>(fd_), &info, WEXITED)
+                                        : ::waitid(P_PID, static_cast<id_t>(id_), &info, WEXITED);
+            if (result == 0 || errno != EINTR) return;
+        }
+    }
+
+  private:
+    pid_t id_;
+    int fd_ = -1;
+};
 
 // The processes other than this one that hold one of the pipes open.
 std::vector<int> pipe_holders(const std::vector<int>& pipe_fds) {
@@ -615,7 +794,10 @@ void process::stop_groups(const std::vector<id_type>& leaders, std::chrono::mill
 
 std::optional<bool> process::others_in_group() const {
     if (!owned()) return false;
-    const auto table = process_table();
+    // Adopting, every member of the group is among this process's descendants;
+    // otherwise a member whose parent ended is anywhere in the table.
+    auto table = adopting() ? descendants(id_) : std::nullopt;
+    if (!table) table = process_table();
     if (!table) return std::nullopt;
     return std::any_of(table->begin(), table->end(), [&](const table_entry& entry) {
         return entry.group == id_ && entry.id != id_ && !entry.ended;
@@ -630,33 +812,41 @@ bool process::adopt_orphans() {
 #endif
 }
 
-std::size_t process::stop_orphans(const std::vector<id_type>& known,
-                                  std::string_view environment_entry) {
+std::size_t process::stop_orphans(const own_child& own, std::string_view environment_entry) {
     const pid_t self = ::getpid();
+    // Without pidfds, ids are signalled and collected one scan at a time, so
+    // that no scan signals an id another scan has collected.
+    static std::mutex by_id;
+    std::unique_lock<std::mutex> one_scan(by_id, std::defer_lock);
     std::size_t stopped = 0;
     // An orphan's own children are adopted once it has ended: another round
     // finds them, until one finds nothing (bounded, against a fork storm).
     for (int round = 0; round < 100; ++round) {
-        const auto table = process_table();
-        if (!table) break;
-        std::vector<pid_t> ending;
-        for (const table_entry& entry : *table) {
-            if (entry.parent != self) continue;
-            if (std::find(known.begin(), known.end(), entry.id) != known.end()) continue;
-            if (entry.ended || environment_entry.empty() ||
-                environment_holds(entry.id, environment_entry)) {
-                ending.push_back(entry.id);
+        std::vector<pid_t> children;
+        if (auto listed = adopted_children()) {
+            children = std::move(*listed);
+        } else if (const auto table = process_table()) {
+            for (const table_entry& entry : *table) {
+                if (entry.parent == self) children.push_back(entry.id);
+            }
+        } else {
+            break;
+        }
+        std::vector<held_child> ending;
+        for (const pid_t id : children) {
+            // Held before it is asked about: the answer then speaks of the
+            // process held, or of one that has gone.
+            held_child child(id);
+            if (!child.held() && !one_scan.owns_lock()) one_scan.lock();
+            const std::optional<bool> ended = child.ended();
+            if (!ended || own(id, *ended)) continue;
+            if (*ended || environment_entry.empty() || environment_holds(id, environment_entry)) {
+                ending.push_back(std::move(child));
             }
         }
         if (ending.empty()) break;
-        // A child's id stays this process's until it is collected: no stranger
-        // can be reached.
-        for (const pid_t id : ending) ::kill(id, SIGKILL);
-        for (const pid_t id : ending) {
-            int status = 0;
-            while (::waitpid(id, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
+        for (const held_child& child : ending) child.kill();
+        for (const held_child& child : ending) child.collect();
         stopped += ending.size();
     }
     return stopped;

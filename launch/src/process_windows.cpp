@@ -562,7 +562,7 @@ bool process::adopt_orphans() {
     return false;  // a job holds what a program started, whatever its parent
 }
 
-std::size_t process::stop_orphans(const std::vector<id_type>&, std::string_view) {
+std::size_t process::stop_orphans(const own_child&, std::string_view) {
     return 0;
 }
 

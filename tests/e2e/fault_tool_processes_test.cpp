@@ -109,6 +109,51 @@ TEST(LeftTheGroup, ASessionOfItsOwnCarryingTheHomeEndsWithItsScenarioAndOthersWi
     EXPECT_EQ(still_alive(noted_ids(orphans)), std::vector<pid_t>{});
 }
 
+TEST(LeftTheGroup, WhatTheSuiteMustStillFindIsGoneBeforeTheNextScenarioStarts) {
+    // Each row's setup leaves processes behind (their ids noted); the next
+    // scenario, on the same one thread, notes those still alive.
+    const struct {
+        std::string what;
+        std::string setup;
+    } rows[] = {
+        {"a daemon: a session of its own, its parent gone at once",
+         "setsid bash -c 'sleep 1000 </dev/null >/dev/null 2>&1 & echo $! >> "
+         "\"$GOLDEN_E2E_EXTRA\"' "
+         "</dev/null >/dev/null 2>&1\n"},
+        {"a grandchild of an orphan: the orphan lives on with its child",
+         "setsid bash -c 'sleep 1000 & echo $! >> \"$GOLDEN_E2E_EXTRA\"; "
+         "echo $$ >> \"$GOLDEN_E2E_EXTRA\"; wait' </dev/null >/dev/null 2>&1 &\n"
+         "sleep 0.2\n"},
+        {"a member of the tool's group, carrying no home, below a process that left the session",
+         "bash -c 'HOME=/nowhere sleep 1000 & echo $! >> \"$GOLDEN_E2E_EXTRA\"; "
+         "echo $$ >> \"$GOLDEN_E2E_EXTRA\"; exec setsid sleep 1000' </dev/null >/dev/null 2>&1 &\n"
+         "sleep 0.2\n"},
+    };
+    for (const auto& row : rows) {
+        e2e::tool_bodies tool = e2e::conforming_tool();
+        tool["setup"] = row.setup + tool["setup"];
+        tool["stop"] =
+            "for id in $(cat \"$GOLDEN_E2E_EXTRA\"); do\n"
+            "    if kill -0 \"$id\" 2>/dev/null; then echo \"$id\" >> \"$GOLDEN_E2E_EXTRA.alive\"; "
+            "fi\n"
+            "done\n" +
+            tool["stop"];
+        e2e::install(tool, e2e::conforming_golden());
+        const e2e::suite_env env;
+        const fs::path left = env.dir() / "left";
+
+        const e2e::suite_run run =
+            env.run({"GOLDEN_E2E_EXTRA=" + left.native()},
+                    {"--test-threads", "1", "--exact", "golden_setup", "golden_stop_nonexistent"});
+
+        EXPECT_EQ(run.exit_code, 0) << row.what << "\n" << run.out << run.err;
+        EXPECT_FALSE(noted_ids(left).empty()) << row.what;
+        EXPECT_EQ(noted_ids(fs::path(left.native() + ".alive")), std::vector<pid_t>{})
+            << row.what << ": alive when the next scenario ran";
+        EXPECT_EQ(still_alive(noted_ids(left)), std::vector<pid_t>{}) << row.what;
+    }
+}
+
 // ---- Many runs in one case -------------------------------------------------------------
 
 TEST(ManyRuns, EachRunIsCollectedOnceItsGroupIsEmpty) {

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using golden::live_registry;
+using golden::removal_error;
 using namespace std::chrono_literals;
 
 launch::options bash(const std::string& line) {
@@ -101,6 +104,54 @@ TEST(LiveRegistry, AnEndedToolWhoseGroupIsEmptyIsReleasedAtOnce) {
     EXPECT_FALSE(tool.owned());
     EXPECT_NE(::kill(id, 0), 0) << "the ended tool was not collected";
     registry.remove_home(home);
+}
+
+// The registry's lock guards its lists, not the work: while one home's removal
+// is held up, another home is made and removed, a tool starts, and the end
+// waits for the removal under way instead of taking the home for left.
+TEST(LiveRegistry, AHomeBeingRemovedHoldsUpNeitherOtherHomesNorToolsAndTheEndWaitsForIt) {
+    live_registry registry;
+    std::promise<void> entered;
+    std::promise<void> go_on;
+    std::shared_future<void> may_go_on = go_on.get_future().share();
+    bool let_go = false;
+    const auto release = [&] {
+        if (!std::exchange(let_go, true)) go_on.set_value();
+    };
+    const fs::path slow = "/nowhere/.tmpHOME05";
+    registry.create_home([&] { return slow; },
+                         [&](const fs::path&) {
+                             entered.set_value();
+                             may_go_on.wait();
+                             return removal_error{};
+                         });
+    auto slow_removal = std::async(std::launch::async, [&] { return registry.remove_home(slow); });
+    entered.get_future().wait();
+
+    auto others = std::async(std::launch::async, [&] {
+        const fs::path quick = "/nowhere/.tmpHOME06";
+        registry.create_home([&] { return quick; }, flaky_remover{}.get());
+        launch::process tool = registry.start(bash("exit 0"));
+        tool.collect();
+        registry.finish(tool.id(), tool, &quick);
+        return registry.remove_home(quick);
+    });
+    // Lets the held-up removal go on however the test ends (destroyed before the
+    // futures above, which wait for their threads), so that no thread waits for ever.
+    const std::unique_ptr<bool, std::function<void(bool*)>> guard(&let_go,
+                                                                  [&](bool*) { release(); });
+    ASSERT_EQ(others.wait_for(20s), std::future_status::ready)
+        << "another home waited for the removal under way";
+    EXPECT_FALSE(others.get());
+
+    auto ending = std::async(std::launch::async, [&] { registry.end(); });
+    EXPECT_EQ(ending.wait_for(200ms), std::future_status::timeout)
+        << "the end did not wait for the removal under way";
+    ::testing::internal::CaptureStderr();
+    release();
+    EXPECT_FALSE(slow_removal.get());
+    ending.get();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the end took the home for left";
 }
 
 // A signal or a run decided early ends the process while a scenario writes its

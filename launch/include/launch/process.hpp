@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -193,7 +194,8 @@ class process {
 
     // Whether a process other than the program itself is still alive in its
     // group (the program's own end does not end its group); none when the system
-    // cannot tell.
+    // cannot tell. While this process adopts orphans, only its descendants are
+    // looked at (they hold every member); otherwise the whole process table.
     std::optional<bool> others_in_group() const;
 
     // Makes this process the one that adopts the processes its descendants leave
@@ -201,14 +203,18 @@ class process {
     // left its group can still be found. False where the system offers no such
     // thing.
     static bool adopt_orphans();
+    // Whether a child of this process is one the caller started through a handle
+    // (`ended`: the child has ended, not yet collected), so that it is no orphan.
+    using own_child = std::function<bool(id_type id, bool ended)>;
     // Ends and collects the processes that this process adopted (children it did
-    // not start through a handle, that is, none of `known`), which carry
+    // not start through a handle, that is, those `own` disowns), which carry
     // `environment_entry` ("NAME=VALUE") in their environment, or any when it is
     // empty; adopted children that have ended already are collected whatever
-    // they carried. Their children, adopted in turn, are ended too. Returns how
-    // many were ended; 0 where the system lists no processes.
-    static std::size_t stop_orphans(const std::vector<id_type>& known,
-                                    std::string_view environment_entry);
+    // they carried. Their children, adopted in turn, are ended too. Only this
+    // process's own children are looked at, as the kernel lists them, never the
+    // whole process table where it can be helped. Several threads may call it at
+    // once. Returns how many were ended; 0 where the system lists no processes.
+    static std::size_t stop_orphans(const own_child& own, std::string_view environment_entry);
 
   private:
     process() = default;
