@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "fixture/diff.hpp"
-#include "fixture/golden_match.hpp"
+#include "golden/diff.hpp"
+#include "golden_match.hpp"
 #include "measure.hpp"
 
 namespace {

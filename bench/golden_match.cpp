@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture/golden_match.hpp"
+#include "golden_match.hpp"
 
 namespace {
 

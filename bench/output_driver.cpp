@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "golden_rook.hpp"
+#include "golden/tool_command.hpp"
 
 int main(int argc, char** argv) try {
     if (argc != 2) {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "fixture/replacements.hpp"
+#include "golden/replacements.hpp"
 #include "measure.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "fixture/case_file.hpp"
 #include "fuzz_support.hpp"
+#include "golden/case_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::bytes_of(data, size);

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "fuzz_support.hpp"
-#include "golden_rook.hpp"
+#include "golden/golden_files.hpp"
 #include "runner/text.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fixture/golden_match.hpp"
 #include "fuzz_support.hpp"
+#include "golden_match.hpp"
 
 namespace {
 

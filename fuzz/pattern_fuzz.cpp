@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "fixture/pattern.hpp"
 #include "fuzz_support.hpp"
+#include "golden/pattern.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "fixture/case_scenario.hpp"
+#include "golden/case_scenario.hpp"
 
 namespace golden {
 

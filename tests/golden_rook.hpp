@@ -2,18 +2,18 @@
 // registry that the suite program hands to the runner.
 #pragma once
 
-#include "fixture/case_file.hpp"
-#include "fixture/diff.hpp"
-#include "fixture/golden_files.hpp"
-#include "fixture/obsolete_goldens.hpp"
-#include "fixture/project_root.hpp"
-#include "fixture/run_record.hpp"
-#include "fixture/run_step.hpp"
-#include "fixture/sandbox.hpp"
-#include "fixture/scenario_checks.hpp"
-#include "fixture/tool_command.hpp"
-#include "fixture/tool_process.hpp"
-#include "fixture/update_mode.hpp"
+#include "golden/case_file.hpp"
+#include "golden/diff.hpp"
+#include "golden/golden_files.hpp"
+#include "golden/obsolete_goldens.hpp"
+#include "golden/project_root.hpp"
+#include "golden/run_record.hpp"
+#include "golden/run_step.hpp"
+#include "golden/sandbox.hpp"
+#include "golden/scenario_checks.hpp"
+#include "golden/tool_command.hpp"
+#include "golden/tool_process.hpp"
+#include "golden/update_mode.hpp"
 #include "runner/test.hpp"
 
 #include <memory>

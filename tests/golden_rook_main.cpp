@@ -12,13 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fixture/case_file.hpp"
-#include "fixture/live_registry.hpp"
-#include "fixture/platform.hpp"
-#include "fixture/review.hpp"
-#include "fixture/run_end.hpp"
-#include "fixture/suite_settings.hpp"
-#include "fixture/time_limit.hpp"
+#include "golden/case_file.hpp"
+#include "golden/live_registry.hpp"
+#include "golden/platform.hpp"
+#include "golden/review.hpp"
+#include "golden/run_end.hpp"
+#include "golden/suite_settings.hpp"
+#include "golden/time_limit.hpp"
 #include "golden_rook.hpp"
 #include "runner/exit_hook.hpp"
 #include "runner/main.hpp"

@@ -1,0 +1,94 @@
+// The tool command: the tool's paths, and the commands a scenario runs.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "golden/tool_process.hpp"
+
+namespace golden {
+
+namespace fs = std::filesystem;
+
+// target/debug/rook.exe under the project root; never consults ROOK_BINARY.
+fs::path rook_binary();
+// The path's text with every backslash turned into a slash; bytes that are not
+// valid UTF-8 become U+FFFD first.
+std::string slash_path(const fs::path& path);
+// The tool executable for plain tool commands: the value of ROOK_BINARY as it
+// stands when it is set (`rook_binary_value` non-null) and valid UTF-8, else the
+// default tool path.
+std::string tool_path(const char* rook_binary_value);
+// The text as one shell word: unchanged when it is made only of letters, digits
+// and /._+-:@%,= (and not empty), else single-quoted.
+std::string shell_word(std::string_view text);
+
+class tool_command {
+  public:
+    explicit tool_command(std::string program) : program_(std::move(program)) {}
+
+    tool_command& arg(std::string value) {
+        args_.push_back(std::move(value));
+        return *this;
+    }
+    // Applied on top of the inherited environment when the run starts; a later
+    // change of the same name wins.
+    tool_command& env(std::string name, std::string value) {
+        env_.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+
+    // What the program reads on its standard input; empty by default.
+    tool_command& input(std::string bytes) {
+        input_ = std::move(bytes);
+        return *this;
+    }
+
+    const std::string& program() const { return program_; }
+    const std::vector<std::string>& args() const { return args_; }
+    const environment_changes& env_changes() const { return env_; }
+
+    // The sandbox home the command runs in: what the tool leaves running in its
+    // process group is stopped when that home is removed.
+    tool_command& in_home(fs::path home) {
+        home_ = std::move(home);
+        return *this;
+    }
+
+    // The working directory of the program; by default the suite's own.
+    tool_command& in_directory(fs::path directory) {
+        directory_ = std::move(directory);
+        return *this;
+    }
+
+    // Runs the program to its end, with the input given: see run_process.
+    run_result run() const {
+        return run_process(program_, args_, env_, input_, home_ ? &*home_ : nullptr,
+                           directory_ ? &*directory_ : nullptr);
+    }
+
+  private:
+    std::optional<fs::path> home_;
+    std::optional<fs::path> directory_;
+    std::string program_;
+    std::vector<std::string> args_;
+    environment_changes env_;
+    std::string input_;
+};
+
+// The command as a shell would run it: program and arguments, each as one shell
+// word (see shell_word), bytes that are not valid UTF-8 as U+FFFD.
+std::string command_line(const tool_command& command);
+
+// The tool command for a sandbox home: program from ROOK_BINARY or the default
+// tool path, and HOME, ROOK and LIVE set.
+tool_command rook_command(const fs::path& home);
+// bash -c with `before` + the default tool path as a shell word + `after`, and
+// the sandbox environment of the default tool path.
+tool_command shell_pipeline(const fs::path& home, std::string_view before, std::string_view after);
+
+}  // namespace golden

@@ -1,0 +1,337 @@
+#include "golden/case_file.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "golden/golden_files.hpp"
+#include "golden/platform.hpp"
+#include "golden/replacements.hpp"
+#include "runner/text.hpp"
+
+namespace golden {
+
+namespace {
+
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view skip_blanks(std::string_view text) {
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// The rest of a directive line after `keyword`, when the line is that
+// directive: the keyword alone or followed by a blank.
+bool directive(std::string_view line, std::string_view keyword, std::string_view& rest) {
+    if (!line.starts_with(keyword)) return false;
+    const std::string_view after = line.substr(keyword.size());
+    if (!after.empty() && !blank(after.front())) return false;
+    rest = after.empty() ? after : after.substr(1);
+    return true;
+}
+
+// At most max_quoted_bytes of `text` (cut where a UTF-8 sequence starts), as
+// lossy UTF-8, with "..." when something was cut.
+std::string quoted_part(std::string_view text) {
+    if (text.size() <= max_quoted_bytes) return runner::utf8_lossy(text);
+    std::size_t cut = max_quoted_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return runner::utf8_lossy(text.substr(0, cut)) + "...";
+}
+
+// The path given to `keyword`, relative to the sandbox home, written as the
+// suite reads it: the names between '/', without empty and "." ones (so that
+// "./a//b" and "a/b" name one file, and one golden file). Throws the reason
+// for a path that is absolute, holds a '\' (a separator on one system, a
+// name's byte on others), climbs with "..", or names the home itself.
+std::string home_path(std::string_view keyword, std::string_view path) {
+    const std::string word(keyword);
+    if (path.empty()) throw std::invalid_argument(word + " needs a path");
+    if (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':')) {
+        throw std::invalid_argument(word + " takes a path relative to the sandbox home");
+    }
+    if (path.find('\\') != std::string_view::npos) {
+        throw std::invalid_argument(word + " takes no '\\' in its path: '/' separates names");
+    }
+    std::string normal;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view name = path.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") throw std::invalid_argument(word + " takes no '..' in its path");
+        if (!normal.empty()) normal += '/';
+        normal.append(name);
+    }
+    if (normal.empty()) throw std::invalid_argument(word + " needs a path below the sandbox home");
+    return normal;
+}
+
+// A check of a path in the sandbox home.
+struct path_check {
+    std::string_view keyword;
+    case_check::kind kind;
+};
+
+constexpr path_check path_checks[] = {
+    {"file-exists", case_check::kind::file_exists},
+    {"file-equals", case_check::kind::file_equals},
+    {"file-absent", case_check::kind::file_absent},
+};
+
+// The path check that `line` is, with its path in `rest`; null for another line.
+const path_check* path_directive(std::string_view line, std::string_view& rest) {
+    for (const path_check& check : path_checks) {
+        if (directive(line, check.keyword, rest)) return &check;
+    }
+    return nullptr;
+}
+
+bool upper_name(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+bool variable_name(std::string_view name) {
+    return !name.empty() && !(name.front() >= '0' && name.front() <= '9') &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+           });
+}
+
+}  // namespace
+
+bool valid_case_name(std::string_view name) {
+    return !name.empty() && name.size() <= max_case_name_bytes &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+           });
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (true) {
+        while (at < text.size() && blank(text[at])) ++at;
+        if (at == text.size()) return words;
+        std::string word;
+        while (at < text.size() && !blank(text[at])) {
+            const char c = text[at];
+            if (c == '\'' || c == '"') {
+                const std::size_t close = text.find(c, at + 1);
+                if (close == std::string_view::npos) {
+                    throw std::invalid_argument(std::string("the quote ") + c + " is not closed");
+                }
+                word.append(text.substr(at + 1, close - at - 1));
+                at = close + 1;
+            } else {
+                word += c;
+                ++at;
+            }
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+case_definition parse_case(std::string name, std::string path, std::string_view text) {
+    case_definition result;
+    result.name = std::move(name);
+    result.path = std::move(path);
+    const auto error = [&](unsigned line, const std::string& reason) {
+        return case_file_error(result.path + ":" + std::to_string(line) + ": " + reason);
+    };
+    if (result.name.size() > max_case_name_bytes) {
+        throw error(1, "the case name '" + quoted_part(result.name) + "' is longer than the " +
+                           std::to_string(max_case_name_bytes) +
+                           " bytes that leave room for its golden files' names");
+    }
+    if (!valid_case_name(result.name)) {
+        throw error(1, "the case name '" + quoted_part(result.name) +
+                           "' is not made of lower-case letters, digits and '_' only");
+    }
+    if (text.size() > max_case_file_bytes) {
+        throw error(1, "larger than the " + std::to_string(max_case_file_bytes) + " bytes allowed");
+    }
+
+    std::string input;
+    unsigned first_input_line = 0;  // of the "<" lines waiting for a run
+    unsigned first_check_line = 0;
+    // The line after which a "status" line may stand: that of the last run,
+    // until another directive comes.
+    bool status_allowed = false;
+    unsigned number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, feed - start);
+        start = feed + 1;
+        ++number;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.size() > max_case_line_bytes) {
+            throw error(number, "the line is longer than the " +
+                                    std::to_string(max_case_line_bytes) + " bytes allowed");
+        }
+        if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+            throw error(number, "a NUL byte in column " + std::to_string(nul + 1) +
+                                    " (a case file is text)");
+        }
+        line = skip_blanks(line);
+        if (line.empty() || line.front() == '#') continue;
+
+        std::string_view rest;
+        const bool after_run = std::exchange(status_allowed, false);
+        if (directive(line, "$", rest)) {
+            std::string_view args;
+            if (!directive(skip_blanks(rest), "rook", args)) {
+                throw error(number, "a run line is '$ rook' and the tool's arguments");
+            }
+            if (first_check_line != 0) {
+                throw error(first_check_line, "a check must come after the last '$ rook' line");
+            }
+            case_run run;
+            run.line = number;
+            try {
+                run.args = split_words(args);
+            } catch (const std::invalid_argument& e) {
+                throw error(number, e.what());
+            }
+            run.input = std::exchange(input, {});
+            first_input_line = 0;
+            result.runs.push_back(std::move(run));
+            status_allowed = true;
+        } else if (directive(line, "status", rest)) {
+            if (!after_run) throw error(number, "status must come right after a '$ rook' line");
+            try {
+                result.runs.back().status = parse_exit_code(rest);
+                check_possible_exit_code(*result.runs.back().status);
+            } catch (const exit_code_error& e) {
+                throw error(number, "status needs an exit status: " + std::string(e.what()));
+            }
+            result.runs.back().status_line = number;
+        } else if (line.front() == '<') {
+            rest = line.substr(1);
+            if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            if (first_input_line == 0) first_input_line = number;
+            input.append(rest);
+            input += '\n';
+        } else if (directive(line, "stderr-contains", rest)) {
+            if (rest.empty()) throw error(number, "stderr-contains needs the text to find");
+            result.checks.push_back({case_check::kind::stderr_contains, number, std::string(rest)});
+            if (first_check_line == 0) first_check_line = number;
+        } else if (const path_check* check = path_directive(line, rest)) {
+            std::string path;
+            try {
+                path = home_path(check->keyword, rest);
+            } catch (const std::invalid_argument& e) {
+                throw error(number, e.what());
+            }
+            result.checks.push_back({check->kind, number, std::move(path)});
+            if (first_check_line == 0) first_check_line = number;
+        } else if (directive(line, "env", rest)) {
+            const std::size_t equals = rest.find('=');
+            const std::string_view variable = rest.substr(0, equals);
+            if (equals == std::string_view::npos || !variable_name(variable)) {
+                throw error(number, "env takes NAME=VALUE, NAME made of letters, digits and '_'");
+            }
+            if (variable == "HOME" || variable == "ROOK" || variable == "LIVE") {
+                throw error(number, "env cannot set " + std::string(variable) +
+                                        ": the suite sets it for every run");
+            }
+            result.env.push_back(
+                {number, std::string(variable), std::string(rest.substr(equals + 1))});
+        } else if (directive(line, "redact", rest)) {
+            const std::size_t blank_at = std::min(rest.find_first_of(" \t"), rest.size());
+            const std::string_view placeholder = rest.substr(0, blank_at);
+            const std::string_view text = skip_blanks(rest.substr(blank_at));
+            if (!upper_name(placeholder) || text.empty()) {
+                throw error(number, "redact takes a NAME (capitals, digits and '_') and a pattern");
+            }
+            for (const std::string_view reserved : builtin_placeholders) {
+                if (placeholder == reserved) {
+                    throw error(number, "redact cannot name " + std::string(reserved) + ": [" +
+                                            std::string(reserved) + "] is a built-in placeholder");
+                }
+            }
+            compiled_pattern compiled = pattern::compile(text);
+            if (const auto* bad = std::get_if<pattern_error>(&compiled)) {
+                throw error(number, "the pattern of redact " + std::string(placeholder) +
+                                        " does not compile: " + bad->reason + " (at byte " +
+                                        std::to_string(bad->offset + 1) + ")");
+            }
+            pattern& p = std::get<pattern>(compiled);
+            if (p.matches("")) {
+                throw error(number, "the pattern of redact " + std::string(placeholder) +
+                                        " matches empty text");
+            }
+            result.redactions.push_back({number, std::string(placeholder), std::move(p)});
+        } else if (directive(line, "check-stderr", rest)) {
+            if (!skip_blanks(rest).empty())
+                throw error(number, "check-stderr takes nothing after it");
+            result.check_stderr = true;
+        } else {
+            const std::string_view word =
+                line.substr(0, std::min(line.find_first_of(" \t"), line.size()));
+            throw error(
+                number,
+                "unknown directive '" + quoted_part(word) +
+                    "' (known: $ rook, <, status, env, redact, check-stderr, stderr-contains, "
+                    "file-exists, file-equals, file-absent, #)");
+        }
+    }
+    if (result.runs.empty()) throw error(1, "the case has no '$ rook' line");
+    if (first_input_line != 0) {
+        throw error(first_input_line, "standard input lines after the last '$ rook' line");
+    }
+    return result;
+}
+
+std::vector<case_definition> load_cases(const std::filesystem::path& dir,
+                                        std::string_view shown_dir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code status_error;
+    const fs::file_status status = fs::symlink_status(dir, status_error);
+    if (status.type() == fs::file_type::not_found) return {};
+    if (status.type() == fs::file_type::symlink) {
+        // Read through, it would have the suite record golden files, and
+        // remove obsolete ones, outside the golden folder.
+        throw case_file_error(std::string(shown_dir) +
+                              ": is a symbolic link, not a folder (the suite reads, records and "
+                              "removes golden files only inside its golden folder)");
+    }
+    std::error_code walk;
+    for (fs::directory_iterator it(dir, walk), end; !walk && it != end; it.increment(walk)) {
+        if (it->path().extension() == ".case") files.push_back(it->path());
+    }
+    if (walk || status_error) {
+        throw case_file_error(std::string(shown_dir) +
+                              ": cannot be read: " + (walk ? walk : status_error).message());
+    }
+    std::sort(files.begin(), files.end());
+
+    std::vector<case_definition> cases;
+    for (const fs::path& file : files) {
+        const std::string name = path_text(file.stem());
+        const std::string shown =
+            std::string(shown_dir) + "/" + runner::utf8_lossy(path_text(file.filename()));
+        std::error_code kind_error;
+        if (!fs::is_regular_file(file, kind_error)) {
+            throw case_file_error(shown + ":1: not a regular file");
+        }
+        std::string text;
+        try {
+            text = read_input_file(file, max_case_file_bytes);
+        } catch (const read_error& error) {
+            throw case_file_error(shown + ":1: cannot be read: " + error.text);
+        }
+        cases.push_back(parse_case(name, shown, text));
+    }
+    return cases;
+}
+
+}  // namespace golden

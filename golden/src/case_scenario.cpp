@@ -1,0 +1,156 @@
+#include "golden/case_scenario.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "golden/golden_files.hpp"
+#include "golden/platform.hpp"
+#include "golden/project_root.hpp"
+#include "golden/replacements.hpp"
+#include "golden/sandbox.hpp"
+#include "golden/scenario_checks.hpp"
+#include "golden/tool_command.hpp"
+#include "launch/process.hpp"
+
+namespace golden {
+
+namespace {
+
+// Copies the case's prepared home, cases/NAME.home/, into the sandbox home
+// (copy_into_home); an entry that cannot be copied ends the scenario naming it.
+void copy_prepared_home(const std::string& name, const fs::path& home, source_position where) {
+    const std::string file = "cases/" + name + ".home";
+    const fs::path from = golden_dir() / file;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(from, error))) return;
+    try {
+        copy_into_home(from, home);
+    } catch (const home_copy_error& refused) {
+        const std::string entry = refused.entry.empty() ? "" : "/" + slash_path(refused.entry);
+        step_failed("cannot copy " + shown_golden_path(file + entry), refused.reason, where);
+    }
+}
+
+// The built-in placeholders of a case's runs in `home`, then its redactions.
+text_replacements case_replacements(const case_definition& definition, const fs::path& home,
+                                    const tool_command& command) {
+    text_replacements rules;
+    for (const fs::path& path : {home, project_root()}) {
+        const std::string name = path == home ? "HOME" : "ROOT";
+        rules.add_value(path_text(path), name);
+        if (slash_path(path) != path_text(path)) rules.add_value(slash_path(path), name);
+    }
+    // The tool as the output may show its path: where it was found, made
+    // absolute, and the value as given when that is a path. A bare name (a
+    // `rook` found on PATH) is a word of any text too, so it stays as it is.
+    const std::string& program = command.program();
+    try {
+        const fs::path found = fs::absolute(launch::program_path(program)).lexically_normal();
+        rules.add_value(path_text(found), "ROOK");
+        rules.add_value(slash_path(found), "ROOK");
+    } catch (const launch::start_error&) {
+        // The run found the program; should a new search fail, only the
+        // value as given below stands for it.
+    }
+    if (fs::path(program).has_parent_path()) {
+        rules.add_value(program, "ROOK");
+        for (const auto& [name, value] : command.env_changes()) {
+            if (name == "ROOK") rules.add_value(value, "ROOK");
+        }
+    }
+    for (const case_redaction& redaction : definition.redactions) {
+        rules.add_pattern(redaction.compiled, redaction.name);
+    }
+    return rules;
+}
+
+void run_case(const case_definition& definition, scenario_checks& check) {
+    // The file's positions: a failure points at the directive's line, column 1.
+    const auto at = [&](unsigned line) {
+        return source_position{definition.path.c_str(), line, 1};
+    };
+    const sandbox home = sandbox_home(at(definition.runs.front().line));
+    copy_prepared_home(definition.name, home.path(), at(definition.runs.front().line));
+    std::optional<tool_run> last;
+    for (const case_run& run : definition.runs) {
+        // A case's runs work in its sandbox home, so that what a tool writes
+        // under a relative path goes with the home.
+        tool_command command = rook_command(home.path());
+        command.in_directory(home.path());
+        std::string shown = "rook";
+        for (const std::string& arg : run.args) {
+            command.arg(arg);
+            shown += " " + shell_word(arg);
+        }
+        for (const case_env& variable : definition.env) command.env(variable.name, variable.value);
+        command.input(run.input);
+        last = run_checked(command, "failed to run " + shown, at(run.line));
+        if (&run == &definition.runs.back()) break;
+        const std::int32_t expected = run.status.value_or(0);
+        if (!last->result.status || *last->result.status != expected) {
+            runner::fail("the run on line " + std::to_string(run.line) + " " +
+                             end_text(last->result.status, last->result.signal) + ", not " +
+                             std::to_string(expected) + "\n" + run_context(*last),
+                         at(run.status ? run.status_line : run.line));
+        }
+    }
+    const text_replacements rules = case_replacements(definition, home.path(), last->command);
+    const std::string golden_name = "cases/" + definition.name;
+    const case_run& final_run = definition.runs.back();
+    check.exit_code(*last, golden_name, "exit code mismatch for " + definition.name,
+                    at(final_run.line));
+    if (final_run.status && (!last->result.status || *last->result.status != *final_run.status)) {
+        const std::string text = "the run on line " + std::to_string(final_run.line) + " " +
+                                 end_text(last->result.status, last->result.signal) + ", not " +
+                                 std::to_string(*final_run.status);
+        check.mismatch(*last, text, text, at(final_run.status_line));
+    }
+    check.standard_output(*last, golden_name, rules, at(final_run.line));
+    check.standard_error(*last, golden_name, &rules, definition.check_stderr, at(final_run.line));
+    for (const case_check& c : definition.checks) {
+        std::error_code unreadable;  // an entry whose metadata cannot be read does not exist
+        switch (c.what) {
+            case case_check::kind::stderr_contains:
+                check.stderr_contains(
+                    *last, c.text,
+                    definition.name + " stderr should contain '" + c.text + "', got: ", at(c.line));
+                break;
+            case case_check::kind::file_exists:
+                check.that(*last, fs::exists(home.path() / c.text, unreadable),
+                           "file-exists " + c.text, at(c.line));
+                break;
+            case case_check::kind::file_absent:
+                check.that(*last,
+                           fs::symlink_status(home.path() / c.text, unreadable).type() ==
+                               fs::file_type::not_found,
+                           "file-absent " + c.text, at(c.line));
+                break;
+            case case_check::kind::file_equals:
+                check.file_equals(*last, home.path(), c.text, golden_name + ".files/" + c.text,
+                                  rules, at(c.line));
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+runner::test_entry case_entry(std::shared_ptr<const case_definition> definition,
+                              std::shared_ptr<run_record> run) {
+    runner::test_description desc;
+    desc.name = "golden_" + definition->name;
+    desc.source_path = definition->path;
+    desc.start_line = 1;
+    desc.start_col = 1;
+    desc.end_line = 1;
+    desc.end_col = 1;
+    desc.kind = runner::test_kind::integration;
+    runner::test_function function = [definition = std::move(definition), run = std::move(run),
+                                      name = desc.name]() -> runner::test_result {
+        run_scenario(*run, name, [&](scenario_checks& check) { run_case(*definition, check); });
+        return runner::status_result(0);
+    };
+    return {std::move(desc), std::move(function)};
+}
+
+}  // namespace golden

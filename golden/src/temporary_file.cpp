@@ -1,0 +1,25 @@
+#include "temporary_file.hpp"
+
+#include <string>
+#include <system_error>
+
+#include "golden/platform.hpp"
+#include "output/random_names.hpp"
+
+namespace golden {
+
+std::filesystem::path create_temporary_file(const std::filesystem::path& dir,
+                                            std::string_view stem) {
+    runner::output::random_names names;
+    const std::string prefix = "." + std::string(stem);
+    std::error_code error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path temporary = dir / (prefix + names.next(8) + ".tmp");
+        error = create_new_file(temporary);
+        if (!error) return temporary;
+        if (error != std::errc::file_exists) break;
+    }
+    throw std::system_error(error, "cannot create a temporary file in " + path_text(dir));
+}
+
+}  // namespace golden
