@@ -89,7 +89,9 @@ tidy: configure
 
 # The suite as a Bazel test in three shards (shard_count in BUILD.bazel), built
 # and run offline; then a check that the shards' JUnit documents hold every
-# scenario and case exactly once. The Bazel server is shut down afterwards,
+# scenario and case exactly once, and that the build's layering holds (an include
+# reaching up the runner's folders, or into one the engine does not share, does
+# not build: bazel/layering_check.sh). The Bazel server is shut down afterwards,
 # whatever the result. Needs Bazel 4.2 or newer (Debian: bazel-bootstrap).
 bazel-test:
 	@status=0; \
@@ -98,6 +100,7 @@ bazel-test:
 	  python3 bazel/check_shards.py "$$(bazel info --config=offline bazel-testlogs)/golden_rook_test" 3 \
 	    "$$(bazel info --config=offline bazel-bin)/golden_rook_test" . || status=$$?; \
 	fi; \
+	if [ $$status = 0 ]; then bazel/layering_check.sh || status=$$?; fi; \
 	bazel shutdown; \
 	exit $$status
 
