@@ -81,11 +81,11 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES)
 
 # clang-tidy with the checks in .clang-tidy over the product's sources: the
-# runner, the process layer, the tool, the golden engine and the suite (the compile
+# shared helpers, the runner, the process layer, the tool, the golden engine and the suite (the compile
 # commands that CMake exports in build/). Fails on any finding.
 tidy: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD_DIR) '^$(CURDIR)/(runner/src|launch/src|rook|golden/src|tests/golden_rook)'
+	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD_DIR) '^$(CURDIR)/(common/src|runner/src|launch/src|rook|golden/src|tests/golden_rook)'
 
 # The suite as a Bazel test in three shards (shard_count in BUILD.bazel), built
 # and run offline; then a check that the shards' JUnit documents hold every

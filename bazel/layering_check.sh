@@ -12,7 +12,7 @@ fail() {
 
 bazel build --config=offline //tests/layering:within >/dev/null 2>&1 ||
   fail "the engine's view of the runner does not build (bazel build //tests/layering:within)"
-for probe in text_reaching_up:settings/environment engine_reaching_in:cli/options; do
+for probe in output_reaching_up:settings/environment engine_reaching_in:cli/options; do
   target=${probe%%:*} header=${probe#*:}
   if out=$(bazel build --config=offline "//tests/layering:$target" 2>&1); then
     fail "//tests/layering:$target builds, but its include of $header must not"

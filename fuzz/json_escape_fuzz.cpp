@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/json_string.hpp"
 #include "fuzz_support.hpp"
 #include "report/json_writer.hpp"
 #include "runner/text.hpp"
-#include "text/json_string.hpp"
 
 namespace {
 
@@ -101,7 +101,7 @@ std::optional<std::string> read_json_string(std::string_view text, std::size_t& 
 // The escaped form of `text` must be a whole JSON string that reads back as `text`.
 std::string check_round_trip(std::string_view text) {
     std::string escaped;
-    runner::text::append_json_string(escaped, text);
+    common::append_json_string(escaped, text);
     std::size_t at = 0;
     const auto value = read_json_string(escaped, at);
     fuzz::require(value.has_value() && at == escaped.size(),

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/os_error.hpp"
+#include "common/utf8.hpp"
 #include "golden/platform.hpp"
 #include "golden/project_root.hpp"
 #include "golden/step_failure.hpp"
 #include "golden/time_limit.hpp"
-#include "output/os_error.hpp"
-#include "text/utf8.hpp"
 
 namespace golden {
 
@@ -28,7 +28,7 @@ namespace {
 // counts as U+FFFD, which is no white space: the parser then reports the text as
 // not a number instead of reading past it.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
-    const runner::text::utf8_sequence sequence = runner::text::decode_utf8(text, at);
+    const common::utf8_sequence sequence = common::decode_utf8(text, at);
     return {sequence.code_point.value_or(0xFFFD), sequence.length};
 }
 
@@ -69,8 +69,7 @@ read_error refusal_error(const input_refusal& refusal, std::size_t limit) {
         case input_refusal::reason::system_error:
             break;
     }
-    return {std::string(std::strerror(refusal.error)) + " " +
-            runner::output::os_error_note(refusal.error)};
+    return {std::string(std::strerror(refusal.error)) + " " + common::os_error_note(refusal.error)};
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/write_all.hpp"
 #include "golden/platform.hpp"
 #include "launch/process.hpp"
-#include "output/write_all.hpp"
 
 namespace golden {
 
@@ -312,7 +312,7 @@ std::error_code make_folders_below(const fs::path& base, const fs::path& relativ
 void write_whole_file(const fs::path& path, std::string_view text) {
     launch::stream_end file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.native() < 0) throw fs::filesystem_error("cannot write", path, last_error());
-    if (const std::error_code error = runner::output::write_all(file.native(), text)) {
+    if (const std::error_code error = common::write_all(file.native(), text)) {
         throw fs::filesystem_error("cannot write", path, error);
     }
 }
@@ -432,7 +432,7 @@ void fill_temporary_file(const fs::path& temporary, std::string_view content,
     if (::stat(target.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         fail("cannot set the mode of " + temporary.native());
     }
-    if (const std::error_code error = runner::output::write_all(fd, content)) {
+    if (const std::error_code error = common::write_all(fd, content)) {
         ::close(fd);
         throw std::system_error(error, "cannot write " + temporary.native());
     }
@@ -448,7 +448,7 @@ void tell_suite_stderr(std::string_view line) {
     std::string text(line);
     text += '\n';
     // Nothing to do about a standard error that cannot be written.
-    (void)runner::output::write_all(STDERR_FILENO, text);
+    (void)common::write_all(STDERR_FILENO, text);
 }
 
 bool standard_stream_is_terminal(int descriptor) {

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/json_string.hpp"
+#include "common/random_names.hpp"
 #include "golden/live_registry.hpp"
 #include "golden/platform.hpp"
 #include "golden/step_failure.hpp"
 #include "golden/tool_command.hpp"
-#include "output/random_names.hpp"
 #include "runner/notices.hpp"
 #include "runner/text.hpp"
-#include "text/json_string.hpp"
 
 namespace golden {
 
@@ -51,9 +51,9 @@ void sandbox::remove() noexcept {
 
 std::string settings_text(std::string_view tool_path) {
     std::string text = R"({"env":{"ROOK":)";
-    runner::text::append_json_string(text, tool_path);
+    common::append_json_string(text, tool_path);
     text += R"(,"LIVE":)";
-    runner::text::append_json_string(text, std::string(tool_path) + " live");
+    common::append_json_string(text, std::string(tool_path) + " live");
     return text + R"(},"hooks":{}})";
 }
 
@@ -74,7 +74,7 @@ void lay_out(const fs::path& path) {
 
 sandbox sandbox::create_in(const fs::path& parent, runner::source_position where) {
     const auto make = [&] {
-        runner::output::random_names names;
+        common::random_names names;
         constexpr int attempts = 100;
         fs::path path;
         for (int attempt = 0;; ++attempt) {

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
+#include "common/os_error.hpp"
 #include "golden/platform.hpp"
-#include "output/os_error.hpp"
 #include "runner/text.hpp"
 
 namespace golden {
@@ -57,7 +57,7 @@ std::string_view error_kind(int code) {
 std::string describe(const std::error_code& error, const fs::path* path) {
     std::string text = error.message();
     if (error.category() == std::generic_category() || error.category() == std::system_category()) {
-        text += " " + runner::output::os_error_note(error.value(), error_kind(error.value()));
+        text += " " + common::os_error_note(error.value(), error_kind(error.value()));
     }
     if (path != nullptr) text += " at " + runner::utf8_lossy(path_text(*path));
     return text;

@@ -3,14 +3,14 @@
 #include <string>
 #include <system_error>
 
+#include "common/random_names.hpp"
 #include "golden/platform.hpp"
-#include "output/random_names.hpp"
 
 namespace golden {
 
 std::filesystem::path create_temporary_file(const std::filesystem::path& dir,
                                             std::string_view stem) {
-    runner::output::random_names names;
+    common::random_names names;
     const std::string prefix = "." + std::string(stem);
     std::error_code error;
     for (int attempt = 0; attempt < 100; ++attempt) {

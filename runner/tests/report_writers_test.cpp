@@ -5,10 +5,10 @@
 #include <chrono>
 #include <string>
 
+#include "common/json_string.hpp"
 #include "report/json_writer.hpp"
 #include "report/time_display.hpp"
 #include "report/xml_writer.hpp"
-#include "text/json_string.hpp"
 
 namespace runner::report {
 namespace {
@@ -59,7 +59,7 @@ TEST(TimeDisplay, SecondsNumberIsShortestRoundTripWithoutExponent) {
 
 std::string json(std::string_view text) {
     std::string line;
-    text::append_json_string(line, text);
+    common::append_json_string(line, text);
     return line;
 }
 

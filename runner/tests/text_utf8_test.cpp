@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.hpp"
 #include "runner/text.hpp"
-#include "text/utf8.hpp"
 
-namespace runner::text {
+namespace runner {
 namespace {
 
 TEST(Utf8Decoder, DecodesWellFormedSequencesOfEveryLength) {
@@ -29,7 +29,7 @@ TEST(Utf8Decoder, DecodesWellFormedSequencesOfEveryLength) {
         {"\xF4\x8F\xBF\xBF", 0x10FFFF},
     };
     for (const auto& c : cases) {
-        const utf8_sequence sequence = decode_utf8(c.bytes, 0);
+        const common::utf8_sequence sequence = common::decode_utf8(c.bytes, 0);
         EXPECT_EQ(sequence.length, c.bytes.size()) << testing::PrintToString(c.bytes);
         EXPECT_EQ(sequence.code_point, std::optional<char32_t>(c.code_point))
             << testing::PrintToString(c.bytes);
@@ -62,7 +62,7 @@ TEST(Utf8Decoder, IllFormedSequencesTakeTheirMaximalSubpart) {
         {"\xFF", 1},
     };
     for (const auto& c : cases) {
-        const utf8_sequence sequence = decode_utf8(c.bytes, 0);
+        const common::utf8_sequence sequence = common::decode_utf8(c.bytes, 0);
         EXPECT_EQ(sequence.length, c.length) << testing::PrintToString(c.bytes);
         EXPECT_EQ(sequence.code_point, std::nullopt) << testing::PrintToString(c.bytes);
     }
@@ -70,11 +70,11 @@ TEST(Utf8Decoder, IllFormedSequencesTakeTheirMaximalSubpart) {
 
 TEST(Utf8Decoder, DecodesFromTheGivenPosition) {
     const std::string_view text = "a\xC3\xA9z";
-    EXPECT_EQ(decode_utf8(text, 1).code_point, std::optional<char32_t>(0xE9));
-    EXPECT_EQ(decode_utf8(text, 1).length, 2u);
-    EXPECT_EQ(decode_utf8(text, 3).code_point, std::optional<char32_t>(U'z'));
+    EXPECT_EQ(common::decode_utf8(text, 1).code_point, std::optional<char32_t>(0xE9));
+    EXPECT_EQ(common::decode_utf8(text, 1).length, 2u);
+    EXPECT_EQ(common::decode_utf8(text, 3).code_point, std::optional<char32_t>(U'z'));
     // A sequence cut short by the end of the text, not by a bad byte.
-    EXPECT_EQ(decode_utf8("ab\xF0\x9F", 2).length, 2u);
+    EXPECT_EQ(common::decode_utf8("ab\xF0\x9F", 2).length, 2u);
 }
 
 TEST(Utf8Text, ValidityAndLossyDecodingAgreeWithTheDecoder) {
@@ -98,4 +98,4 @@ TEST(Utf8Text, ValidityAndLossyDecodingAgreeWithTheDecoder) {
 }
 
 }  // namespace
-}  // namespace runner::text
+}  // namespace runner

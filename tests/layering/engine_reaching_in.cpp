@@ -1,4 +1,4 @@
 // The golden engine including a runner folder it does not share: this must not
 // build.
 #include "cli/options.hpp"
-#include "text/utf8.hpp"
+#include "common/utf8.hpp"

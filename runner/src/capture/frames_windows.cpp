@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "capture/frames.hpp"
-#include "text/utf16.hpp"
+#include "common/utf16.hpp"
 
 namespace runner::capture {
 
@@ -24,7 +24,7 @@ frame_symbol describe_frame(void* frame) {
             static_cast<LPCWSTR>(frame), &module) != 0) {
         wchar_t path[MAX_PATH];
         const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-        symbol.object = text::utf8_of(std::wstring_view(path, length));
+        symbol.object = common::utf8_of(std::wstring_view(path, length));
     }
     return symbol;
 }

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "capture/thread_name.hpp"
-#include "text/utf16.hpp"
+#include "common/utf16.hpp"
 
 namespace runner::capture {
 
 void set_os_thread_name(const std::string& name) {
-    const std::wstring wide = text::utf16_of(name);
+    const std::wstring wide = common::utf16_of(name);
     // Only a help to debuggers: a system without the call (before Windows 10)
     // keeps the thread unnamed. Looked up at run time, as not every SDK's
     // headers declare it.

@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "common/utf8.hpp"
 #include "runner/value_text.hpp"
-#include "text/utf8.hpp"
 
 namespace runner {
 namespace {
@@ -96,7 +96,7 @@ std::string render_character(char32_t value, bool narrow) {
             std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(value));
             out += buf;
         } else {
-            text::append_utf8(out, value);
+            common::append_utf8(out, value);
         }
     }
     out += "'";

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "cli/options.hpp"
-#include "text/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace runner::cli {
 
@@ -59,7 +59,7 @@ std::string_view trim(std::string_view text) {
 // ill-formed one takes one column too).
 std::size_t width_of(std::string_view text) {
     std::size_t width = 0;
-    for (std::size_t at = 0; at < text.size(); at += text::decode_utf8(text, at).length) ++width;
+    for (std::size_t at = 0; at < text.size(); at += common::decode_utf8(text, at).length) ++width;
     return width;
 }
 

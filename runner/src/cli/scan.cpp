@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace runner::cli {
 
@@ -27,7 +27,7 @@ const option_row* find_long(std::string_view name) {
 // One character: one UTF-8 sequence (an ill-formed one counts as one character
 // too, as far as its maximal subpart goes).
 bool is_one_character(std::string_view text) {
-    return !text.empty() && text::decode_utf8(text, 0).length == text.size();
+    return !text.empty() && common::decode_utf8(text, 0).length == text.size();
 }
 
 scan_error unrecognized(std::string_view name) {
@@ -80,7 +80,7 @@ std::variant<scanned_arguments, scan_error> scan(const std::vector<std::string>&
         } else {
             std::string_view rest = argument.substr(1);
             while (!rest.empty()) {
-                const std::string_view letter = rest.substr(0, text::decode_utf8(rest, 0).length);
+                const std::string_view letter = rest.substr(0, common::decode_utf8(rest, 0).length);
                 rest.remove_prefix(letter.size());
                 const option_row* row = find_short(letter);
                 if (row == nullptr) return unrecognized(letter);

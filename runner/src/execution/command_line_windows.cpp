@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "common/utf16.hpp"
 #include "execution/command_line.hpp"
-#include "text/utf16.hpp"
 
 namespace runner::execution {
 
@@ -16,7 +16,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
     if (wide == nullptr || count != argc) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) args.push_back(text::utf8_of(wide.get()[i]));
+    for (int i = 0; i < count; ++i) args.push_back(common::utf8_of(wide.get()[i]));
     return args;
 }
 

@@ -36,10 +36,6 @@ bool replace_file(const std::string& from, const std::string& to, std::error_cod
 // Removes a file; errors are the caller's to ignore.
 void remove_file(const std::string& path);
 
-// The error number of the write that just failed: errno, except where the
-// system reports a pipe without a reader in other terms (EPIPE then).
-int failed_write_error();
-
 // The report, the failure texts and the listings are the same bytes on every
 // system: standard output and standard error write line ends as they are.
 void use_binary_standard_streams();

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/random_names.hpp"
 #include "output/file.hpp"
-#include "output/random_names.hpp"
 
 namespace runner::output {
 namespace {
@@ -63,7 +63,7 @@ report_target temporary_beside(const std::string& replaced, std::error_code& err
     std::string name = name_of(replaced);
     if (name.size() > name_part) name.resize(name_part);
     const std::string stem = folder_of(replaced) + "/." + name + ".";
-    random_names names;
+    common::random_names names;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = stem + names.next(10);
         const int fd =
@@ -157,10 +157,6 @@ bool replace_file(const std::string& from, const std::string& to, std::error_cod
 
 void remove_file(const std::string& path) {
     ::unlink(path.c_str());
-}
-
-int failed_write_error() {
-    return errno;
 }
 
 void use_binary_standard_streams() {}

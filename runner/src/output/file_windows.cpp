@@ -6,14 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/random_names.hpp"
+#include "common/utf16.hpp"
 #include "output/file.hpp"
-#include "output/random_names.hpp"
-#include "text/utf16.hpp"
 
 namespace runner::output {
 namespace {
 
-using text::utf16_of;
+using common::utf16_of;
 
 // At most this many bytes of the file's name go into its temporary file's name.
 constexpr std::size_t name_part = 100;
@@ -34,7 +34,7 @@ report_target temporary_beside(const std::string& replaced, std::error_code& err
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
         name.resize(cut);
     }
-    random_names names;
+    common::random_names names;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = folder + "." + name + "." + names.next(10);
         const int fd = ::_wopen(utf16_of(temporary).c_str(),
@@ -88,14 +88,6 @@ bool replace_file(const std::string& from, const std::string& to, std::error_cod
 
 void remove_file(const std::string& path) {
     ::_wunlink(utf16_of(path).c_str());
-}
-
-int failed_write_error() {
-    // The C runtime calls a write to a pipe whose reader has gone an invalid
-    // argument.
-    const DWORD error = GetLastError();
-    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return EPIPE;
-    return errno;
 }
 
 void use_binary_standard_streams() {

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/write_all.hpp"
 #include "output/stream.hpp"
-#include "output/write_all.hpp"
 
 namespace runner::output {
 
@@ -37,7 +37,8 @@ const std::string& report_file::written_path() const {
 }
 
 void report_file::write(std::string_view bytes) {
-    if (const std::error_code error = write_all(target_.fd, bytes)) throw io_error(error, path_);
+    if (const std::error_code error = common::write_all(target_.fd, bytes))
+        throw io_error(error, path_);
 }
 
 void report_file::commit() {

@@ -3,18 +3,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/os_error.hpp"
+#include "common/write_all.hpp"
 #include "output/file.hpp"
-#include "output/os_error.hpp"
 
 namespace runner::output {
 
 std::string describe(const std::error_code& error) {
-    return error.message() + " " + os_error_note(error.value());
+    return error.message() + " " + common::os_error_note(error.value());
 }
 
 namespace {
 [[noreturn]] void raise_stdout_error() {
-    const int failed = failed_write_error();
+    const int failed = common::failed_write_error();
     const int code = failed != 0 ? failed : EIO;
     std::clearerr(stdout);
     throw io_error(std::error_code(code, std::generic_category()), "standard output");

@@ -2,22 +2,22 @@
 
 #include <utility>
 
+#include "common/json_string.hpp"
 #include "report/time_display.hpp"
 #include "runner/text.hpp"
-#include "text/json_string.hpp"
 
 namespace runner::report {
 
 void json_line::key(std::string_view name) {
     if (!first_) text_ += ", ";
     first_ = false;
-    text::append_json_string(text_, name);
+    common::append_json_string(text_, name);
     text_ += ": ";
 }
 
 json_line& json_line::string(std::string_view name, std::string_view value) {
     key(name);
-    text::append_json_string(text_, utf8_lossy(value));
+    common::append_json_string(text_, utf8_lossy(value));
     return *this;
 }
 

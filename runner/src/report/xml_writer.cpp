@@ -1,7 +1,7 @@
 #include "report/xml_writer.hpp"
 
+#include "common/utf8.hpp"
 #include "runner/text.hpp"
-#include "text/utf8.hpp"
 
 namespace runner::report {
 namespace {
@@ -14,11 +14,11 @@ std::string xml_text(std::string_view bytes) {
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         const auto byte = static_cast<unsigned char>(decoded[i]);
         if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
-            text += text::replacement_character;
+            text += common::replacement_character;
         } else if (byte == 0xEF && decoded.compare(i, 2, "\xEF\xBF") == 0 &&
                    i + 2 < decoded.size() &&
                    (decoded[i + 2] == '\xBE' || decoded[i + 2] == '\xBF')) {
-            text += text::replacement_character;  // U+FFFE and U+FFFF
+            text += common::replacement_character;  // U+FFFE and U+FFFF
             i += 2;
         } else {
             text += decoded[i];

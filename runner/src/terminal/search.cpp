@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/utf8.hpp"
 #include "terminal/search_paths.hpp"
-#include "text/utf8.hpp"
 
 namespace runner::terminal {
 
@@ -15,7 +15,7 @@ constexpr std::string_view default_dir = "/usr/share/terminfo";
 // The first character of `name` as UTF-8 text and its code point; a byte that
 // does not start a well-formed sequence counts as a character of its own.
 std::pair<std::string_view, std::uint32_t> first_character(std::string_view name) {
-    const text::utf8_sequence first = text::decode_utf8(name, 0);
+    const common::utf8_sequence first = common::decode_utf8(name, 0);
     if (!first.code_point) return {name.substr(0, 1), static_cast<unsigned char>(name[0])};
     return {name.substr(0, first.length), *first.code_point};
 }

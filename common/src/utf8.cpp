@@ -1,11 +1,8 @@
-#include "runner/text.hpp"
+#include "common/utf8.hpp"
 
 #include <cstdint>
 
-#include "text/utf8.hpp"
-
-namespace runner {
-namespace text {
+namespace common {
 
 utf8_sequence decode_utf8(std::string_view bytes, std::size_t at) {
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
@@ -58,37 +55,4 @@ void append_utf8(std::string& out, char32_t code) {
     }
 }
 
-}  // namespace text
-
-bool is_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const text::utf8_sequence sequence = text::decode_utf8(bytes, i);
-        if (!sequence.code_point) return false;
-        i += sequence.length;
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // Copy the longest run of plain ASCII in one go; it is by far the common case.
-        std::size_t j = i;
-        while (j < bytes.size() && static_cast<std::uint8_t>(bytes[j]) < 0x80) ++j;
-        out.append(bytes.substr(i, j - i));
-        i = j;
-        if (i >= bytes.size()) break;
-        const text::utf8_sequence sequence = text::decode_utf8(bytes, i);
-        if (sequence.code_point) {
-            out.append(bytes.substr(i, sequence.length));
-        } else {
-            out.append(text::replacement_character);
-        }
-        i += sequence.length;
-    }
-    return out;
-}
-
-}  // namespace runner
+}  // namespace common

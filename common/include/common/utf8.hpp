@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace runner::text {
+namespace common {
 
 // U+FFFD REPLACEMENT CHARACTER, encoded.
 inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
@@ -30,4 +30,4 @@ utf8_sequence decode_utf8(std::string_view bytes, std::size_t at);
 // any other code point below U+10000, so the result is then not well-formed.
 void append_utf8(std::string& out, char32_t code);
 
-}  // namespace runner::text
+}  // namespace common

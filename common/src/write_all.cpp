@@ -1,12 +1,9 @@
-#include "output/write_all.hpp"
+#include "common/write_all.hpp"
 
 #include <cerrno>
 
 #include <unistd.h>
-
-#include "output/file.hpp"
-
-namespace runner::output {
+namespace common {
 
 std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -20,4 +17,4 @@ std::error_code write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-}  // namespace runner::output
+}  // namespace common

@@ -1,8 +1,8 @@
-#include "output/random_names.hpp"
+#include "common/random_names.hpp"
 
 #include <string_view>
 
-namespace runner::output {
+namespace common {
 namespace {
 
 constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -19,4 +19,4 @@ std::string random_names::next(std::size_t length) {
     return name;
 }
 
-}  // namespace runner::output
+}  // namespace common

@@ -1,6 +1,6 @@
-#include "text/json_string.hpp"
+#include "common/json_string.hpp"
 
-namespace runner::text {
+namespace common {
 
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -42,4 +42,4 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-}  // namespace runner::text
+}  // namespace common

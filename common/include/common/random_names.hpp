@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-namespace runner::output {
+namespace common {
 
 // A source of random names made of lower-case letters and digits, seeded from
 // the system's random device; one per search for a free name.
@@ -21,4 +21,4 @@ class random_names {
     std::mt19937 engine_;
 };
 
-}  // namespace runner::output
+}  // namespace common

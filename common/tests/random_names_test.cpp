@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "output/random_names.hpp"
+#include "common/random_names.hpp"
 
-namespace runner::output {
+namespace common {
 namespace {
 
 TEST(RandomNames, HaveTheAskedLengthAndOnlyLowerCaseLettersAndDigits) {
@@ -43,4 +43,4 @@ TEST(RandomNames, UseTheWholeAlphabet) {
 }
 
 }  // namespace
-}  // namespace runner::output
+}  // namespace common

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace runner::text {
+namespace common {
 
 // Appends `text` as a JSON string, quotes included: `"` and `\` get a backslash,
 // 0x08 0x09 0x0A 0x0C 0x0D the short escapes, other bytes below 0x20 and 0x7F
@@ -13,4 +13,4 @@ namespace runner::text {
 // is valid JSON when `text` is valid UTF-8.
 void append_json_string(std::string& out, std::string_view text);
 
-}  // namespace runner::text
+}  // namespace common

@@ -1,10 +1,10 @@
-#include "text/utf16.hpp"
+#include "common/utf16.hpp"
 
 #include <cstdint>
 
-#include "text/utf8.hpp"
+#include "common/utf8.hpp"
 
-namespace runner::text {
+namespace common {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
@@ -61,4 +61,4 @@ std::string utf8_of(std::wstring_view utf16) {
     return out;
 }
 
-}  // namespace runner::text
+}  // namespace common

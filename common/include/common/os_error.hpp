@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace runner::output {
+namespace common {
 
 std::string os_error_note(int code, std::string_view kind = {});
 
-}  // namespace runner::output
+}  // namespace common

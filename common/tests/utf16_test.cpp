@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "text/utf16.hpp"
+#include "common/utf16.hpp"
 
-namespace runner::text {
+namespace common {
 namespace {
 
 // Code units written out one by one: a wide literal would hold a character
@@ -87,4 +87,4 @@ TEST(Utf16Conversion, UnpairedSurrogatesBecomeThreeBytesThatAreNotUtf8) {
 }
 
 }  // namespace
-}  // namespace runner::text
+}  // namespace common

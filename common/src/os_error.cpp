@@ -1,6 +1,6 @@
-#include "output/os_error.hpp"
+#include "common/os_error.hpp"
 
-namespace runner::output {
+namespace common {
 
 std::string os_error_note(int code, std::string_view kind) {
     std::string note = "(os error " + std::to_string(code);
@@ -8,4 +8,4 @@ std::string os_error_note(int code, std::string_view kind) {
     return note + ")";
 }
 
-}  // namespace runner::output
+}  // namespace common

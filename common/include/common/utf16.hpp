@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace runner::text {
+namespace common {
 
 // The UTF-16 code units of `utf8`. Each ill-formed sequence (its maximal
 // subpart, as decode_utf8 finds it) becomes one U+FFFD.
@@ -20,4 +20,4 @@ std::wstring utf16_of(std::string_view utf8);
 // which was not valid UTF-16 is not taken for valid UTF-8.
 std::string utf8_of(std::wstring_view utf16);
 
-}  // namespace runner::text
+}  // namespace common
