@@ -435,11 +435,14 @@ std::optional<std::vector<table_entry>> descendants(pid_t leader) {
     return found;
 }
 
-// Whether the environment the process started with holds `entry`.
-bool environment_holds(pid_t id, std::string_view entry) {
+// Whether the environment the process started with holds `entry`; none while
+// that cannot be told yet: a process between its fork and the end of an exec
+// shows an empty environment.
+std::optional<bool> environment_holds(pid_t id, std::string_view entry) {
     const std::optional<std::string> text =
         read_proc_file("/proc/" + std::to_string(id) + "/environ");
     if (!text) return false;
+    if (text->empty()) return std::nullopt;
     std::string_view rest = *text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\0');
@@ -812,6 +815,27 @@ bool process::adopt_orphans() {
 #endif
 }
 
+namespace {
+
+// Whether the live child carries `entry` in its environment. One caught between
+// its fork and an exec is looked at again until it shows one (an orphan's child
+// forked a moment before its parent was stopped, say), or until it has ended,
+// which stops it all the same.
+bool carries(const held_child& child, std::string_view entry) {
+    const auto until = clock::now() + std::chrono::seconds(1);
+    for (std::optional<bool> holds = environment_holds(child.id(), entry);;
+         holds = environment_holds(child.id(), entry)) {
+        if (holds) return *holds;
+        const std::optional<bool> ended = child.ended();
+        if (!ended) return false;
+        if (*ended) return true;
+        if (clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
 std::size_t process::stop_orphans(const own_child& own, std::string_view environment_entry) {
     const pid_t self = ::getpid();
     // Without pidfds, ids are signalled and collected one scan at a time, so
@@ -840,7 +864,7 @@ std::size_t process::stop_orphans(const own_child& own, std::string_view environ
             if (!child.held() && !one_scan.owns_lock()) one_scan.lock();
             const std::optional<bool> ended = child.ended();
             if (!ended || own(id, *ended)) continue;
-            if (*ended || environment_entry.empty() || environment_holds(id, environment_entry)) {
+            if (*ended || environment_entry.empty() || carries(child, environment_entry)) {
                 ending.push_back(std::move(child));
             }
         }
