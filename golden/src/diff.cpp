@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "edit_script.hpp"
 
 namespace golden {
@@ -16,31 +17,8 @@ namespace {
 
 // Length of the well-formed UTF-8 sequence at `at`, or 0 when there is none.
 std::size_t utf8_sequence(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;   // bounds of the second byte, which rule out
-    unsigned char high = 0xBF;  // overlong forms, surrogates and values past U+10FFFF
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
+    const common::utf8_sequence sequence = common::decode_utf8(text, at);
+    return sequence.code_point ? sequence.length : 0;
 }
 
 void append_hex(std::string& out, unsigned char c) {
