@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/lines.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/platform.hpp"
 #include "golden/replacements.hpp"
@@ -165,11 +166,8 @@ case_definition parse_case(std::string name, std::string path, std::string_view 
     // until another directive comes.
     bool status_allowed = false;
     unsigned number = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t feed = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, feed - start);
-        start = feed + 1;
+    for (const std::string_view text_line : common::lines(text)) {
+        std::string_view line = common::without_feed(text_line);
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.size() > max_case_line_bytes) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/lines.hpp"
 #include "common/utf8.hpp"
 #include "edit_script.hpp"
 
@@ -50,10 +51,8 @@ class line_table {
                 large_starts_.push_back(start);
             }
         };
-        for (std::size_t start = 0; start < text.size();) {
-            add(start);
-            const std::size_t feed = text.find('\n', start);
-            start = feed == std::string_view::npos ? text.size() : feed + 1;
+        for (const std::string_view line : common::lines(text)) {
+            add(static_cast<std::size_t>(line.data() - text.data()));
         }
         add(text.size());
     }
@@ -326,17 +325,13 @@ std::string indented_block(std::string_view text, const text_limits& limits) {
     std::string out;
     std::size_t shown = 0;
     std::size_t left_out = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t feed = std::min(text.find('\n', start), text.size());
+    for (const std::string_view line : common::lines(text)) {
         if (shown < limits.max_lines) {
-            out +=
-                "  " + visible_line(text.substr(start, feed - start), limits.max_line_bytes) + "\n";
+            out += "  " + visible_line(common::without_feed(line), limits.max_line_bytes) + "\n";
             ++shown;
         } else {
             ++left_out;
         }
-        start = feed + 1;
     }
     if (left_out > 0) out += "  ... " + std::to_string(left_out) + " more lines left out\n";
     return out;
