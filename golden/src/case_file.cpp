@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/lines.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/platform.hpp"
 #include "golden/replacements.hpp"
@@ -70,26 +71,6 @@ std::string home_path(std::string_view keyword, std::string_view path) {
     return normal;
 }
 
-// A check of a path in the sandbox home.
-struct path_check {
-    std::string_view keyword;
-    case_check::kind kind;
-};
-
-constexpr path_check path_checks[] = {
-    {"file-exists", case_check::kind::file_exists},
-    {"file-equals", case_check::kind::file_equals},
-    {"file-absent", case_check::kind::file_absent},
-};
-
-// The path check that `line` is, with its path in `rest`; null for another line.
-const path_check* path_directive(std::string_view line, std::string_view& rest) {
-    for (const path_check& check : path_checks) {
-        if (directive(line, check.keyword, rest)) return &check;
-    }
-    return nullptr;
-}
-
 bool upper_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -138,12 +119,206 @@ std::vector<std::string> split_words(std::string_view text) {
     }
 }
 
+namespace {
+
+// Reads the directives of one case file into its definition, a line at a time.
+class case_parser {
+  public:
+    explicit case_parser(case_definition& result) : result_(result) {}
+
+    case_file_error error(unsigned line, const std::string& reason) const {
+        return case_file_error(result_.path + ":" + std::to_string(line) + ": " + reason);
+    }
+
+    // One line that is neither blank nor a comment, as its `number`th.
+    void line(std::string_view text, unsigned number) {
+        number_ = number;
+        const bool after_run = std::exchange(status_allowed_, false);
+        for (const handler& h : handlers) {
+            std::string_view rest;
+            if (h.bare && text.starts_with(h.keyword)) {
+                rest = text.substr(h.keyword.size());
+            } else if (h.bare || !directive(text, h.keyword, rest)) {
+                continue;
+            }
+            (this->*h.parse)(rest, after_run);
+            return;
+        }
+        const std::string_view word =
+            text.substr(0, std::min(text.find_first_of(" \t"), text.size()));
+        std::string known;
+        for (const handler& h : handlers) known += std::string(h.shown) + ", ";
+        throw error(number,
+                    "unknown directive '" + quoted_part(word) + "' (known: " + known + "#)");
+    }
+
+    // After the last line.
+    void finish() const {
+        if (result_.runs.empty()) throw error(1, "the case has no '$ rook' line");
+        if (first_input_line_ != 0) {
+            throw error(first_input_line_, "standard input lines after the last '$ rook' line");
+        }
+    }
+
+  private:
+    using parse_function = void (case_parser::*)(std::string_view rest, bool after_run);
+    // A directive: the keyword that starts its line (`bare`: with no blank
+    // needed after it), how the list of known directives shows it, and what
+    // reads the rest of its line.
+    struct handler {
+        std::string_view keyword;
+        std::string_view shown;
+        bool bare;
+        parse_function parse;
+    };
+    static const handler handlers[10];
+
+    void run(std::string_view rest, bool) {
+        std::string_view args;
+        if (!directive(skip_blanks(rest), "rook", args)) {
+            throw error(number_, "a run line is '$ rook' and the tool's arguments");
+        }
+        if (first_check_line_ != 0) {
+            throw error(first_check_line_, "a check must come after the last '$ rook' line");
+        }
+        case_run run;
+        run.line = number_;
+        try {
+            run.args = split_words(args);
+        } catch (const std::invalid_argument& e) {
+            throw error(number_, e.what());
+        }
+        run.input = std::exchange(input_, {});
+        first_input_line_ = 0;
+        result_.runs.push_back(std::move(run));
+        status_allowed_ = true;
+    }
+
+    void input(std::string_view rest, bool) {
+        if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (first_input_line_ == 0) first_input_line_ = number_;
+        input_.append(rest);
+        input_ += '\n';
+    }
+
+    void status(std::string_view rest, bool after_run) {
+        if (!after_run) throw error(number_, "status must come right after a '$ rook' line");
+        try {
+            result_.runs.back().status = parse_exit_code(rest);
+            check_possible_exit_code(*result_.runs.back().status);
+        } catch (const exit_code_error& e) {
+            throw error(number_, "status needs an exit status: " + std::string(e.what()));
+        }
+        result_.runs.back().status_line = number_;
+    }
+
+    void env(std::string_view rest, bool) {
+        const std::size_t equals = rest.find('=');
+        const std::string_view variable = rest.substr(0, equals);
+        if (equals == std::string_view::npos || !variable_name(variable)) {
+            throw error(number_, "env takes NAME=VALUE, NAME made of letters, digits and '_'");
+        }
+        if (variable == "HOME" || variable == "ROOK" || variable == "LIVE") {
+            throw error(number_, "env cannot set " + std::string(variable) +
+                                     ": the suite sets it for every run");
+        }
+        result_.env.push_back(
+            {number_, std::string(variable), std::string(rest.substr(equals + 1))});
+    }
+
+    void redact(std::string_view rest, bool) {
+        const std::size_t blank_at = std::min(rest.find_first_of(" \t"), rest.size());
+        const std::string_view placeholder = rest.substr(0, blank_at);
+        const std::string_view text = skip_blanks(rest.substr(blank_at));
+        if (!upper_name(placeholder) || text.empty()) {
+            throw error(number_, "redact takes a NAME (capitals, digits and '_') and a pattern");
+        }
+        for (const std::string_view reserved : builtin_placeholders) {
+            if (placeholder == reserved) {
+                throw error(number_, "redact cannot name " + std::string(reserved) + ": [" +
+                                         std::string(reserved) + "] is a built-in placeholder");
+            }
+        }
+        compiled_pattern compiled = pattern::compile(text);
+        if (const auto* bad = std::get_if<pattern_error>(&compiled)) {
+            throw error(number_, "the pattern of redact " + std::string(placeholder) +
+                                     " does not compile: " + bad->reason + " (at byte " +
+                                     std::to_string(bad->offset + 1) + ")");
+        }
+        pattern& p = std::get<pattern>(compiled);
+        if (p.matches("")) {
+            throw error(number_, "the pattern of redact " + std::string(placeholder) +
+                                     " matches empty text");
+        }
+        result_.redactions.push_back({number_, std::string(placeholder), std::move(p)});
+    }
+
+    void check_stderr(std::string_view rest, bool) {
+        if (!skip_blanks(rest).empty()) throw error(number_, "check-stderr takes nothing after it");
+        result_.check_stderr = true;
+    }
+
+    void stderr_contains(std::string_view rest, bool) {
+        if (rest.empty()) throw error(number_, "stderr-contains needs the text to find");
+        add_check(case_check::kind::stderr_contains, std::string(rest));
+    }
+
+    template <case_check::kind Kind, const std::string_view& Keyword>
+    void path_check(std::string_view rest, bool) {
+        std::string path;
+        try {
+            path = home_path(Keyword, rest);
+        } catch (const std::invalid_argument& e) {
+            throw error(number_, e.what());
+        }
+        add_check(Kind, std::move(path));
+    }
+
+    void add_check(case_check::kind kind, std::string text) {
+        result_.checks.push_back({kind, number_, std::move(text)});
+        if (first_check_line_ == 0) first_check_line_ = number_;
+    }
+
+    case_definition& result_;
+    unsigned number_ = 0;
+    std::string input_;
+    unsigned first_input_line_ = 0;  // of the "<" lines waiting for a run
+    unsigned first_check_line_ = 0;
+    // The line after which a "status" line may stand: that of the last run,
+    // until another directive comes.
+    bool status_allowed_ = false;
+};
+
+constexpr std::string_view file_exists_keyword = "file-exists";
+constexpr std::string_view file_equals_keyword = "file-equals";
+constexpr std::string_view file_absent_keyword = "file-absent";
+
+// In the order the list of known directives shows them.
+const case_parser::handler case_parser::handlers[10] = {
+    {"$", "$ rook", false, &case_parser::run},
+    {"<", "<", true, &case_parser::input},
+    {"status", "status", false, &case_parser::status},
+    {"env", "env", false, &case_parser::env},
+    {"redact", "redact", false, &case_parser::redact},
+    {"check-stderr", "check-stderr", false, &case_parser::check_stderr},
+    {"stderr-contains", "stderr-contains", false, &case_parser::stderr_contains},
+    {file_exists_keyword, file_exists_keyword, false,
+     &case_parser::path_check<case_check::kind::file_exists, file_exists_keyword>},
+    {file_equals_keyword, file_equals_keyword, false,
+     &case_parser::path_check<case_check::kind::file_equals, file_equals_keyword>},
+    {file_absent_keyword, file_absent_keyword, false,
+     &case_parser::path_check<case_check::kind::file_absent, file_absent_keyword>},
+};
+
+}  // namespace
+
 case_definition parse_case(std::string name, std::string path, std::string_view text) {
     case_definition result;
     result.name = std::move(name);
     result.path = std::move(path);
+    case_parser parser(result);
     const auto error = [&](unsigned line, const std::string& reason) {
-        return case_file_error(result.path + ":" + std::to_string(line) + ": " + reason);
+        return parser.error(line, reason);
     };
     if (result.name.size() > max_case_name_bytes) {
         throw error(1, "the case name '" + quoted_part(result.name) + "' is longer than the " +
@@ -157,19 +332,9 @@ case_definition parse_case(std::string name, std::string path, std::string_view 
     if (text.size() > max_case_file_bytes) {
         throw error(1, "larger than the " + std::to_string(max_case_file_bytes) + " bytes allowed");
     }
-
-    std::string input;
-    unsigned first_input_line = 0;  // of the "<" lines waiting for a run
-    unsigned first_check_line = 0;
-    // The line after which a "status" line may stand: that of the last run,
-    // until another directive comes.
-    bool status_allowed = false;
     unsigned number = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t feed = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, feed - start);
-        start = feed + 1;
+    for (const std::string_view text_line : common::lines(text)) {
+        std::string_view line = common::without_feed(text_line);
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.size() > max_case_line_bytes) {
@@ -182,111 +347,9 @@ case_definition parse_case(std::string name, std::string path, std::string_view 
         }
         line = skip_blanks(line);
         if (line.empty() || line.front() == '#') continue;
-
-        std::string_view rest;
-        const bool after_run = std::exchange(status_allowed, false);
-        if (directive(line, "$", rest)) {
-            std::string_view args;
-            if (!directive(skip_blanks(rest), "rook", args)) {
-                throw error(number, "a run line is '$ rook' and the tool's arguments");
-            }
-            if (first_check_line != 0) {
-                throw error(first_check_line, "a check must come after the last '$ rook' line");
-            }
-            case_run run;
-            run.line = number;
-            try {
-                run.args = split_words(args);
-            } catch (const std::invalid_argument& e) {
-                throw error(number, e.what());
-            }
-            run.input = std::exchange(input, {});
-            first_input_line = 0;
-            result.runs.push_back(std::move(run));
-            status_allowed = true;
-        } else if (directive(line, "status", rest)) {
-            if (!after_run) throw error(number, "status must come right after a '$ rook' line");
-            try {
-                result.runs.back().status = parse_exit_code(rest);
-                check_possible_exit_code(*result.runs.back().status);
-            } catch (const exit_code_error& e) {
-                throw error(number, "status needs an exit status: " + std::string(e.what()));
-            }
-            result.runs.back().status_line = number;
-        } else if (line.front() == '<') {
-            rest = line.substr(1);
-            if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-            if (first_input_line == 0) first_input_line = number;
-            input.append(rest);
-            input += '\n';
-        } else if (directive(line, "stderr-contains", rest)) {
-            if (rest.empty()) throw error(number, "stderr-contains needs the text to find");
-            result.checks.push_back({case_check::kind::stderr_contains, number, std::string(rest)});
-            if (first_check_line == 0) first_check_line = number;
-        } else if (const path_check* check = path_directive(line, rest)) {
-            std::string path;
-            try {
-                path = home_path(check->keyword, rest);
-            } catch (const std::invalid_argument& e) {
-                throw error(number, e.what());
-            }
-            result.checks.push_back({check->kind, number, std::move(path)});
-            if (first_check_line == 0) first_check_line = number;
-        } else if (directive(line, "env", rest)) {
-            const std::size_t equals = rest.find('=');
-            const std::string_view variable = rest.substr(0, equals);
-            if (equals == std::string_view::npos || !variable_name(variable)) {
-                throw error(number, "env takes NAME=VALUE, NAME made of letters, digits and '_'");
-            }
-            if (variable == "HOME" || variable == "ROOK" || variable == "LIVE") {
-                throw error(number, "env cannot set " + std::string(variable) +
-                                        ": the suite sets it for every run");
-            }
-            result.env.push_back(
-                {number, std::string(variable), std::string(rest.substr(equals + 1))});
-        } else if (directive(line, "redact", rest)) {
-            const std::size_t blank_at = std::min(rest.find_first_of(" \t"), rest.size());
-            const std::string_view placeholder = rest.substr(0, blank_at);
-            const std::string_view text = skip_blanks(rest.substr(blank_at));
-            if (!upper_name(placeholder) || text.empty()) {
-                throw error(number, "redact takes a NAME (capitals, digits and '_') and a pattern");
-            }
-            for (const std::string_view reserved : builtin_placeholders) {
-                if (placeholder == reserved) {
-                    throw error(number, "redact cannot name " + std::string(reserved) + ": [" +
-                                            std::string(reserved) + "] is a built-in placeholder");
-                }
-            }
-            compiled_pattern compiled = pattern::compile(text);
-            if (const auto* bad = std::get_if<pattern_error>(&compiled)) {
-                throw error(number, "the pattern of redact " + std::string(placeholder) +
-                                        " does not compile: " + bad->reason + " (at byte " +
-                                        std::to_string(bad->offset + 1) + ")");
-            }
-            pattern& p = std::get<pattern>(compiled);
-            if (p.matches("")) {
-                throw error(number, "the pattern of redact " + std::string(placeholder) +
-                                        " matches empty text");
-            }
-            result.redactions.push_back({number, std::string(placeholder), std::move(p)});
-        } else if (directive(line, "check-stderr", rest)) {
-            if (!skip_blanks(rest).empty())
-                throw error(number, "check-stderr takes nothing after it");
-            result.check_stderr = true;
-        } else {
-            const std::string_view word =
-                line.substr(0, std::min(line.find_first_of(" \t"), line.size()));
-            throw error(
-                number,
-                "unknown directive '" + quoted_part(word) +
-                    "' (known: $ rook, <, status, env, redact, check-stderr, stderr-contains, "
-                    "file-exists, file-equals, file-absent, #)");
-        }
+        parser.line(line, number);
     }
-    if (result.runs.empty()) throw error(1, "the case has no '$ rook' line");
-    if (first_input_line != 0) {
-        throw error(first_input_line, "standard input lines after the last '$ rook' line");
-    }
+    parser.finish();
     return result;
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/lines.hpp"
+#include "common/utf8.hpp"
 #include "edit_script.hpp"
 
 namespace golden {
@@ -16,31 +18,8 @@ namespace {
 
 // Length of the well-formed UTF-8 sequence at `at`, or 0 when there is none.
 std::size_t utf8_sequence(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;   // bounds of the second byte, which rule out
-    unsigned char high = 0xBF;  // overlong forms, surrogates and values past U+10FFFF
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
+    const common::utf8_sequence sequence = common::decode_utf8(text, at);
+    return sequence.code_point ? sequence.length : 0;
 }
 
 void append_hex(std::string& out, unsigned char c) {
@@ -72,10 +51,8 @@ class line_table {
                 large_starts_.push_back(start);
             }
         };
-        for (std::size_t start = 0; start < text.size();) {
-            add(start);
-            const std::size_t feed = text.find('\n', start);
-            start = feed == std::string_view::npos ? text.size() : feed + 1;
+        for (const std::string_view line : common::lines(text)) {
+            add(static_cast<std::size_t>(line.data() - text.data()));
         }
         add(text.size());
     }
@@ -348,17 +325,13 @@ std::string indented_block(std::string_view text, const text_limits& limits) {
     std::string out;
     std::size_t shown = 0;
     std::size_t left_out = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t feed = std::min(text.find('\n', start), text.size());
+    for (const std::string_view line : common::lines(text)) {
         if (shown < limits.max_lines) {
-            out +=
-                "  " + visible_line(text.substr(start, feed - start), limits.max_line_bytes) + "\n";
+            out += "  " + visible_line(common::without_feed(line), limits.max_line_bytes) + "\n";
             ++shown;
         } else {
             ++left_out;
         }
-        start = feed + 1;
     }
     if (left_out > 0) out += "  ... " + std::to_string(left_out) + " more lines left out\n";
     return out;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/lines.hpp"
 #include "edit_script.hpp"
 
 namespace golden {
@@ -18,13 +19,7 @@ namespace {
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t feed = text.find('\n', start);
-        const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
-        lines.push_back(text.substr(start, end - start));
-        start = end;
-    }
+    for (const std::string_view line : common::lines(text)) lines.push_back(line);
     return lines;
 }
 
@@ -32,9 +27,7 @@ bool has_feed(std::string_view line) {
     return !line.empty() && line.back() == '\n';
 }
 
-std::string_view without_feed(std::string_view line) {
-    return has_feed(line) ? line.substr(0, line.size() - 1) : line;
-}
+using common::without_feed;
 
 std::string_view without_carriage_return(std::string_view line) {
     return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/lines.hpp"
+
 namespace golden {
 
 void text_replacements::add_value(std::string value, const std::string& name) {
@@ -50,9 +52,8 @@ std::string text_replacements::apply(std::string_view text) const {
         replaced.reserve(out.size());
         const std::size_t limit = work_factor * out.size() + work_floor;
         pattern_searcher searcher(p, limit);
-        for (std::size_t start = 0; start <= out.size();) {
-            const std::size_t feed = std::min(out.find('\n', start), out.size());
-            const std::string_view line = std::string_view(out).substr(start, feed - start);
+        for (const std::string_view text_line : common::lines(out)) {
+            const std::string_view line = common::without_feed(text_line);
             searcher.start(line);
             std::size_t from = 0;
             while (from <= line.size()) {
@@ -76,9 +77,7 @@ std::string text_replacements::apply(std::string_view text) const {
                 }
             }
             if (from < line.size()) replaced.append(line.substr(from));
-            if (feed == out.size()) break;
-            replaced += '\n';
-            start = feed + 1;
+            if (line.size() < text_line.size()) replaced += '\n';
         }
         out = std::move(replaced);
     }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/options.hpp"
+#include "common/lines.hpp"
 #include "common/utf8.hpp"
 
 namespace runner::cli {
@@ -79,11 +80,8 @@ std::string left_part(const option_row& option) {
 
 std::vector<std::string> pack_description(std::string_view description, std::size_t width) {
     std::vector<std::string> rows;
-    std::string_view text = trim(description);
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (const std::string_view description_line : common::lines(trim(description))) {
+        std::string_view line = common::without_feed(description_line);
         std::string row;
         while (true) {
             while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);

@@ -36,8 +36,6 @@ class completion_slot {
     }
 
     completion_record& record() { return node_.front(); }
-    // False once the record has been sent.
-    bool holds_record() const { return !node_.empty(); }
 
   private:
     friend class completion_channel;

@@ -1,5 +1,9 @@
 #include "report/colour_output.hpp"
 
+#include <iterator>
+
+#include "common/lines.hpp"
+
 namespace runner::report {
 
 void colour_output::write_plain(std::string_view text) {
@@ -39,17 +43,13 @@ void colour_output::write_diff(std::string_view diff) {
         write_plain(diff);
         return;
     }
-    const auto line_at = [&](std::size_t start) {
-        const std::size_t end = diff.find('\n', start);
-        return diff.substr(start,
-                           end == std::string_view::npos ? diff.size() - start : end - start);
-    };
+    const common::lines lines(diff);
     bool header_next = false;  // the "+++ " line after a "--- " header line
-    for (std::size_t start = 0; start < diff.size();) {
-        const std::string_view line = line_at(start);
-        const bool header =
-            header_next || (line.starts_with("--- ") && start + line.size() < diff.size() &&
-                            line_at(start + line.size() + 1).starts_with("+++ "));
+    for (auto at = lines.begin(); at != lines.end(); ++at) {
+        const std::string_view line = common::without_feed(*at);
+        const auto next = std::next(at);
+        const bool header = header_next || (line.starts_with("--- ") && next != lines.end() &&
+                                            (*next).starts_with("+++ "));
         header_next = !header_next && header;
         if (!header && (line.starts_with('-') || line.starts_with('+'))) {
             term_->set_foreground(
@@ -59,11 +59,7 @@ void colour_output::write_diff(std::string_view diff) {
         } else {
             out_.write(line);
         }
-        start += line.size();
-        if (start < diff.size()) {
-            out_.write("\n");
-            ++start;
-        }
+        if (line.size() < (*at).size()) out_.write("\n");
     }
     out_.flush();
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/lines.hpp"
 #include "report/time_display.hpp"
 #include "report/xml_writer.hpp"
 
@@ -22,11 +23,8 @@ std::string_view junit_class_name(test_kind kind) {
 }
 
 std::optional<std::string_view> junit_failure_message(std::string_view message) {
-    for (std::size_t start = 0; start < message.size();) {
-        std::size_t end = message.find('\n', start);
-        if (end == std::string_view::npos) end = message.size();
-        if (end > start) return message.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : common::lines(message)) {
+        if (line != "\n") return common::without_feed(line);
     }
     return std::nullopt;
 }

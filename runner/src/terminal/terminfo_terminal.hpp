@@ -24,8 +24,6 @@ class terminfo_terminal final : public terminal {
     // Writes the first of sgr0, sgr and op that the description has, if any.
     void reset() override;
 
-    // The number `colors` when both setaf and setab exist, else 0.
-    unsigned colour_count() const { return colours_; }
     const description& capabilities() const { return description_; }
 
   private:
