@@ -228,6 +228,9 @@ void signal_group(pid_t id, int signal) {
 }
 
 constexpr std::size_t read_chunk = 65536;
+// A read takes the room the buffer has while that is at least this much, so that
+// a small output does not grow its block for a read that finds the stream's end.
+constexpr std::size_t least_room = 4096;
 
 enum class read_outcome { more, ended, too_large };
 
@@ -236,7 +239,8 @@ enum class read_outcome { more, ended, too_large };
 // counts as empty.
 read_outcome read_some(int fd, byte_buffer& data, std::size_t max_bytes) {
     while (true) {
-        const ssize_t n = ::read(fd, data.reserve_more(read_chunk), read_chunk);
+        const std::size_t wanted = data.room() >= least_room ? data.room() : read_chunk;
+        const ssize_t n = ::read(fd, data.reserve_more(wanted), wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) data.clear();

@@ -47,6 +47,8 @@ class byte_buffer {
     // may write them before commit(). Throws std::bad_alloc when the memory
     // cannot be had; what is held stays then.
     std::uint8_t* reserve_more(std::size_t count);
+    // How many bytes fit after those held without a growth.
+    std::size_t room() const { return capacity_ - size_; }
     // Counts `count` bytes written into the room that reserve_more() gave as held.
     void commit(std::size_t count) { size_ += count; }
     // Keeps the first `size` bytes (no more than are held).
