@@ -4,8 +4,10 @@
 // the vector, and again at every growth, which also faults in a fresh block of
 // pages each time. A byte_buffer is filled where it stands (reserve, read into
 // the room, commit), and on Linux growing it remaps its pages to a larger range
-// instead of copying them, so every byte is written once, by the read that
-// brings it, and every page is faulted in once. Elsewhere growing may copy.
+// instead of copying them, so every byte past the first block is written once, by
+// the read that brings it, and every page is faulted in once. The first block,
+// which holds most outputs whole, is the C heap's, and is copied once if the
+// buffer outgrows it. Elsewhere growing may copy.
 // The bytes stay contiguous, so comparing, diffing and writing them needs no copy.
 // A buffer is a value: a copy holds bytes of its own.
 #pragma once
