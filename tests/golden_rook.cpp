@@ -164,6 +164,11 @@ constexpr const char* nine_with_stdout[] = {"list_empty"};
 }  // namespace
 
 golden::golden_inventory golden_reads() {
+    return golden_reads(
+        golden::load_cases(golden::golden_dir() / "cases", golden::shown_golden_path("cases")));
+}
+
+golden::golden_inventory golden_reads(const std::vector<golden::case_definition>& cases) {
     using namespace golden;
     golden_inventory reads;
     for (const char* name : nine_names) {
@@ -171,8 +176,7 @@ golden::golden_inventory golden_reads() {
         reads.files.insert(std::string(name) + ".stderr");
     }
     for (const char* name : nine_with_stdout) reads.files.insert(std::string(name) + ".stdout");
-    for (const case_definition& definition :
-         load_cases(golden_dir() / "cases", shown_golden_path("cases"))) {
+    for (const case_definition& definition : cases) {
         const std::string stem = "cases/" + definition.name;
         for (const char* suffix : {".case", ".exitcode", ".stdout", ".stderr"}) {
             reads.files.insert(stem + suffix);
@@ -188,6 +192,12 @@ golden::golden_inventory golden_reads() {
 }
 
 runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run) {
+    return golden_registry(std::move(run), golden::load_cases(golden::golden_dir() / "cases",
+                                                              golden::shown_golden_path("cases")));
+}
+
+runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run,
+                                      std::vector<golden::case_definition> cases) {
     using namespace golden;
     if (!run) run = std::make_shared<run_record>(suite_settings{});
     runner::test_registry registry{
@@ -206,8 +216,7 @@ runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run) {
         scenario("golden_unknown_cmd", golden_unknown_cmd_line, golden_unknown_cmd, run),
     };
     const std::size_t nine = registry.size();
-    for (case_definition& definition :
-         load_cases(golden_dir() / "cases", shown_golden_path("cases"))) {
+    for (case_definition& definition : cases) {
         const std::string name = "golden_" + definition.name;
         for (std::size_t i = 0; i < nine; ++i) {
             if (registry[i].desc.name == name) {

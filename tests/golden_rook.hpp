@@ -17,6 +17,7 @@
 #include "runner/test.hpp"
 
 #include <memory>
+#include <vector>
 
 // The nine scenarios in ascending name order, then the cases of the golden
 // directory's cases/ folder in name order, checking or (in update and review
@@ -25,7 +26,12 @@
 // golden::case_file_error for a case file that is not valid or has the name of
 // one of the nine.
 runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run = nullptr);
+// The same with the cases as golden::load_cases read them from that folder.
+runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run,
+                                      std::vector<golden::case_definition> cases);
 
 // The golden files that the scenarios of golden_registry read, relative to the
 // golden directory. Throws golden::case_file_error as golden_registry does.
 golden::golden_inventory golden_reads();
+// The same for the cases as golden::load_cases read them from that folder.
+golden::golden_inventory golden_reads(const std::vector<golden::case_definition>& cases);

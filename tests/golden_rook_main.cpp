@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "golden/case_file.hpp"
 #include "golden/live_registry.hpp"
@@ -35,8 +36,11 @@ int main(int argc, char** argv) {
         golden::tool_output_limit();
         run = std::make_shared<golden::run_record>(
             golden::read_suite_settings(argc > 0 ? argv[0] : "golden_rook"));
-        registry = golden_registry(run);
-        reads = golden_reads();
+        // The case files are read once, for the registry and for what it reads.
+        std::vector<golden::case_definition> cases =
+            golden::load_cases(golden::golden_dir() / "cases", golden::shown_golden_path("cases"));
+        reads = golden_reads(cases);
+        registry = golden_registry(run, std::move(cases));
     } catch (const golden::time_limit_error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return runner::exit_failure;

@@ -59,11 +59,13 @@ std::string settings_text(std::string_view tool_path) {
 
 namespace {
 
-// Lays out a new, empty home.
+// Lays out a new, empty home: each folder made once, below one made before it.
 void lay_out(const fs::path& path) {
     const fs::path hollowtree = path / ".claude" / "hollowtree";
+    fs::create_directory(path / ".claude");
+    fs::create_directory(hollowtree);
     for (const char* dir : {"rookery", "status", "pulses", "logs_latest"}) {
-        fs::create_directories(hollowtree / dir);
+        fs::create_directory(hollowtree / dir);
     }
     const fs::path settings = path / ".claude" / "settings.json";
     const std::string text = settings_text(slash_path(rook_binary()));

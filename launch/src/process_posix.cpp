@@ -228,6 +228,9 @@ void signal_group(pid_t id, int signal) {
 }
 
 constexpr std::size_t read_chunk = 65536;
+// A read takes the room the buffer has while that is at least this much, so that
+// a small output does not grow its block for a read that finds the stream's end.
+constexpr std::size_t least_room = 4096;
 
 enum class read_outcome { more, ended, too_large };
 
@@ -236,7 +239,8 @@ enum class read_outcome { more, ended, too_large };
 // counts as empty.
 read_outcome read_some(int fd, byte_buffer& data, std::size_t max_bytes) {
     while (true) {
-        const ssize_t n = ::read(fd, data.reserve_more(read_chunk), read_chunk);
+        const std::size_t wanted = data.room() >= least_room ? data.room() : read_chunk;
+        const ssize_t n = ::read(fd, data.reserve_more(wanted), wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) data.clear();
@@ -411,14 +415,17 @@ std::optional<std::vector<pid_t>> adopted_children() {
 // children are adopted at its end, and the group's other members descend from
 // them. Found through the children the kernel lists, so that the cost follows
 // what this process started, not the machine; none when the kernel lists no
-// children.
-std::optional<std::vector<table_entry>> descendants(pid_t leader) {
+// children. A leader whose end has been seen has no children left: the kernel
+// hands them on before the end can be seen.
+std::optional<std::vector<table_entry>> descendants(pid_t leader, bool leader_ended) {
     auto children = adopted_children();
     if (!children) return std::nullopt;
     std::vector<table_entry> found;
     std::vector<pid_t> next = std::move(*children);
-    if (auto own = children_of("/proc/" + std::to_string(leader))) {
-        next.insert(next.end(), own->begin(), own->end());
+    if (!leader_ended) {
+        if (auto own = children_of("/proc/" + std::to_string(leader))) {
+            next.insert(next.end(), own->begin(), own->end());
+        }
     }
     // Bounded against a fork storm; a process that ends meanwhile is passed over.
     while (!next.empty() && found.size() < 100000) {
@@ -649,8 +656,17 @@ collected process::collect(const collect_options& how) {
     }
     const pipe_signal_held held;
     collected result;
-    std::array<pollfd, 3> fds{pollfd{out_.native(), POLLIN, 0}, pollfd{err_.native(), POLLIN, 0},
-                              pollfd{in_.native(), POLLOUT, 0}};
+    // The program's end is looked for while something still waits on it: where
+    // the system gives a descriptor for it (a pidfd), when that wakes the wait;
+    // elsewhere at a short and growing interval.
+    bool can_see_end = owned() && !ended_;
+    stream_end end_handle;
+#if defined(SYS_pidfd_open)
+    if (can_see_end) end_handle = stream_end(static_cast<int>(::syscall(SYS_pidfd_open, id_, 0)));
+#endif
+    std::array<pollfd, 4> fds{pollfd{out_.native(), POLLIN, 0}, pollfd{err_.native(), POLLIN, 0},
+                              pollfd{in_.native(), POLLOUT, 0},
+                              pollfd{end_handle.native(), POLLIN, 0}};
     std::array<byte_buffer*, 2> sinks{&result.out, &result.err};
     std::array<stream_end*, 2> ends{&out_, &err_};
     const auto outputs_open = [&] { return fds[0].fd >= 0 || fds[1].fd >= 0; };
@@ -658,9 +674,7 @@ collected process::collect(const collect_options& how) {
         fds[2].fd = -1;
         in_.close();
     };
-    // The program's end is looked for while something still waits on it: at a
-    // short and growing interval, since the system offers no descriptor for it.
-    bool can_see_end = owned() && !ended_;
+    bool look_for_end = true;
     auto interval = std::chrono::milliseconds(1);
     std::optional<clock::time_point> ended_at;
     if (ended_) ended_at = clock::now();
@@ -670,7 +684,7 @@ collected process::collect(const collect_options& how) {
     };
     try {
         while (true) {
-            if (!ended_ && can_see_end) {
+            if (!ended_ && can_see_end && look_for_end) {
                 try {
                     if (auto status = peek_end(id_, false)) {
                         ended_ = status;
@@ -680,6 +694,8 @@ collected process::collect(const collect_options& how) {
                     can_see_end = false;  // collected elsewhere: wait() says so
                 }
             }
+            if (ended_ || !can_see_end) fds[3].fd = -1;
+            look_for_end = fds[3].fd < 0;  // with a descriptor: once it wakes the wait
             if (ended_ && in_.is_open() && !outputs_open()) close_input();
             if (!outputs_open() && !in_.is_open()) break;
             const auto now = clock::now();
@@ -696,7 +712,7 @@ collected process::collect(const collect_options& how) {
                 }
                 wake = wake ? std::min(*wake, held_until) : held_until;
             }
-            if (!ended_ && can_see_end && (how.grace || in_.is_open())) {
+            if (!ended_ && can_see_end && fds[3].fd < 0 && (how.grace || in_.is_open())) {
                 wake = wake ? std::min(*wake, now + interval) : now + interval;
                 interval = std::min(interval * 2, std::chrono::milliseconds(50));
             }
@@ -710,6 +726,7 @@ collected process::collect(const collect_options& how) {
                 if (errno == EINTR) continue;
                 throw_errno(errno, "poll");
             }
+            if (fds[3].fd >= 0 && fds[3].revents != 0) look_for_end = true;
             for (std::size_t i = 0; i < ends.size(); ++i) {
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
                 const read_outcome outcome = read_some(fds[i].fd, *sinks[i], how.max_bytes);
@@ -799,7 +816,7 @@ std::optional<bool> process::others_in_group() const {
     if (!owned()) return false;
     // Adopting, every member of the group is among this process's descendants;
     // otherwise a member whose parent ended is anywhere in the table.
-    auto table = adopting() ? descendants(id_) : std::nullopt;
+    auto table = adopting() ? descendants(id_, ended_.has_value()) : std::nullopt;
     if (!table) table = process_table();
     if (!table) return std::nullopt;
     return std::any_of(table->begin(), table->end(), [&](const table_entry& entry) {

@@ -46,8 +46,11 @@ TEST(ByteBuffer, RoomThatIsThereIsGivenAgainWithoutMoving) {
     launch::byte_buffer buffer(std::string_view("abc"));
     std::uint8_t* room = buffer.reserve_more(10);
     EXPECT_EQ(room, buffer.data() + 3);
+    const std::size_t free_bytes = buffer.room();
+    EXPECT_GE(free_bytes, 10u);
     std::memcpy(room, "de", 2);
     buffer.commit(2);
+    EXPECT_EQ(buffer.room(), free_bytes - 2);
     EXPECT_EQ(buffer.reserve_more(5), buffer.data() + 5);
     EXPECT_EQ(buffer.text(), "abcde");
     buffer.truncate(4);

@@ -4,8 +4,10 @@
 // the vector, and again at every growth, which also faults in a fresh block of
 // pages each time. A byte_buffer is filled where it stands (reserve, read into
 // the room, commit), and on Linux growing it remaps its pages to a larger range
-// instead of copying them, so every byte is written once, by the read that
-// brings it, and every page is faulted in once. Elsewhere growing may copy.
+// instead of copying them, so every byte past the first block is written once, by
+// the read that brings it, and every page is faulted in once. The first block,
+// which holds most outputs whole, is the C heap's, and is copied once if the
+// buffer outgrows it. Elsewhere growing may copy.
 // The bytes stay contiguous, so comparing, diffing and writing them needs no copy.
 // A buffer is a value: a copy holds bytes of its own.
 #pragma once
@@ -47,6 +49,8 @@ class byte_buffer {
     // may write them before commit(). Throws std::bad_alloc when the memory
     // cannot be had; what is held stays then.
     std::uint8_t* reserve_more(std::size_t count);
+    // How many bytes fit after those held without a growth.
+    std::size_t room() const { return capacity_ - size_; }
     // Counts `count` bytes written into the room that reserve_more() gave as held.
     void commit(std::size_t count) { size_ += count; }
     // Keeps the first `size` bytes (no more than are held).
