@@ -155,4 +155,15 @@ void print_figure(const std::string& name, double value, const std::string& targ
     std::fflush(stdout);
 }
 
+scratch_folder::scratch_folder(const std::string& prefix, const std::string& what) {
+    std::string name = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).native();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + what);
+    path = name;
+}
+
+scratch_folder::~scratch_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
 }  // namespace bench

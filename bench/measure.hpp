@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,18 @@ struct usage {
 // program name is looked up on the search path.
 struct command {
     std::vector<std::string> argv;
+};
+
+// A new folder in the temporary directory, named from `prefix` and six random
+// characters, removed with everything in it when the object goes. Throws
+// std::runtime_error naming `what` when it cannot be made.
+class scratch_folder {
+  public:
+    scratch_folder(const std::string& prefix, const std::string& what);
+    scratch_folder(const scratch_folder&) = delete;
+    scratch_folder& operator=(const scratch_folder&) = delete;
+    ~scratch_folder();
+    std::filesystem::path path;
 };
 
 // /dev/null, opened once for the whole process (close-on-exec).

@@ -29,23 +29,6 @@ namespace fs = std::filesystem;
 const std::string root_dir = BENCH_PROJECT_ROOT;
 const std::string tool = root_dir + "/target/debug/rook.exe";
 
-// A folder for the generated roots, removed with everything in it.
-struct scratch_folder {
-    fs::path path;
-    scratch_folder() {
-        std::string name = (fs::temp_directory_path() / "scale-cases-XXXXXX").native();
-        if (::mkdtemp(name.data()) == nullptr)
-            throw std::runtime_error("cannot make a scratch folder for the generated cases");
-        path = name;
-    }
-    scratch_folder(const scratch_folder&) = delete;
-    scratch_folder& operator=(const scratch_folder&) = delete;
-    ~scratch_folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 std::string case_name(long i) {
     char name[32];
     std::snprintf(name, sizeof name, "scale_%05ld", i);
@@ -194,7 +177,7 @@ int main() try {
     const std::size_t big_rounds = bench::count_from_environment("BENCH_SCALE_10K_RUNS", 2);
     const std::size_t cram_rounds = bench::count_from_environment("BENCH_SCALE_CRAM_RUNS", 2);
     constexpr int idle_count = 2000;
-    const scratch_folder scratch;
+    const bench::scratch_folder scratch("scale-cases", "a scratch folder for the generated cases");
     check_checkers(scratch.path / "check", threads);
     const generated thousand(scratch.path / "1000", 1000);
     const generated ten_thousand(scratch.path / "10000", 10000);

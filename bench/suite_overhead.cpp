@@ -95,23 +95,6 @@ bool passes(const bench::command& cmd) {
     }
 }
 
-// A folder made for the checks of the peers, removed with everything in it.
-struct scratch_folder {
-    std::filesystem::path path;
-    scratch_folder() {
-        std::string name = (std::filesystem::temp_directory_path() / "peer-check-XXXXXX").native();
-        if (::mkdtemp(name.data()) == nullptr)
-            throw std::runtime_error("cannot make a scratch folder for the peers' checks");
-        path = name;
-    }
-    scratch_folder(const scratch_folder&) = delete;
-    scratch_folder& operator=(const scratch_folder&) = delete;
-    ~scratch_folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 // Each peer must pass on the golden files as they are, and fail on a scratch copy
 // of them with any one golden file changed (an exit code file holding another
 // code, a standard output file with a byte more); the peers run from a scratch
@@ -123,7 +106,7 @@ void check_peers(const std::string& root) {
         if (entry.is_regular_file()) golden_files.push_back(entry.path().filename());
     }
     std::sort(golden_files.begin(), golden_files.end());
-    const scratch_folder scratch;
+    const bench::scratch_folder scratch("peer-check", "a scratch folder for the peers' checks");
     const std::filesystem::path scratch_peers = scratch.path / "peers";
     const std::filesystem::path scratch_golden = scratch.path / "golden";
     std::filesystem::copy(root + "/bench/peers", scratch_peers,
