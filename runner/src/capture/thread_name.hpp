@@ -10,7 +10,8 @@ namespace runner::capture {
 // it, else "<unnamed>".
 std::string thread_name();
 // Names the calling thread (also for debuggers, as far as the system allows;
-// the process's first thread keeps the program's name there).
+// the process's first thread keeps the program's name there). The thread keeps
+// a reference to `name`, which must outlive the thread's use of it.
 void set_thread_name(const std::string& name);
 // The operating system's identifier of the calling thread.
 std::uint64_t os_thread_id();

@@ -14,8 +14,9 @@ void set_os_thread_name(const std::string& name) {
     // name, which ps, top and kill by name go by.
     if (::syscall(SYS_gettid) == ::getpid()) return;
     // The kernel keeps at most 15 bytes; the full name lives in current_name.
-    const std::string shortened = name.substr(0, 15);
-    pthread_setname_np(pthread_self(), shortened.c_str());
+    char shortened[16] = {};
+    name.copy(shortened, sizeof shortened - 1);
+    pthread_setname_np(pthread_self(), shortened);
 #else
     (void)name;
 #endif
