@@ -82,7 +82,8 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
     // A reader that went away must give a write error, not end the process.
     execution::ignore_broken_pipes();
     const settings::env_lookup env = settings::process_environment();
-    const test_registry registry = registration::complete_registry(explicit_tests);
+    test_registry combined;
+    const test_registry& registry = registration::complete_registry(explicit_tests, combined);
     if (const auto duplicate = registration::duplicate_name(registry)) {
         execution::end_with_error(*duplicate);
     }
