@@ -14,7 +14,12 @@ std::string thread_name() {
 
 void set_thread_name(const std::string& name) {
     current_name = &name;
-    set_os_thread_name(name);
+    set_os_thread_name(name, false);
+}
+
+void set_started_thread_name(const std::string& name) {
+    current_name = &name;
+    set_os_thread_name(name, true);
 }
 
 }  // namespace runner::capture
