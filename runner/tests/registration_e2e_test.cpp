@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "registration/registry.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -112,6 +115,43 @@ TEST(RegistrationEndToEnd, ANameRegisteredTwiceIsRefusedNamingBothPlaces) {
             line_of("registration_second_file.cpp", "RUNNER_TEST(adds_in_second_file)")) +
         ":[0-9]+\n$");
     EXPECT_TRUE(std::regex_search(r.err, expected)) << r.err;
+}
+
+// Among several names that stand twice, the one refused is the one whose second
+// registration comes first, named with its first place and that second one.
+TEST(Registry, TheNameRefusedIsTheFirstToBeRegisteredASecondTime) {
+    struct example {
+        std::vector<std::string> names;
+        std::optional<std::string> refused;  // "NAME LINE LINE" (1-based places)
+    };
+    const std::vector<example> examples = {
+        {{"a", "b", "c"}, std::nullopt},      {{}, std::nullopt},
+        {{"b", "a", "a", "b"}, "a 2 3"},      {{"a", "b", "b", "a", "a"}, "b 2 3"},
+        {{"z", "y", "x", "z", "y"}, "z 1 4"}, {{"x", "x", "x"}, "x 1 2"},
+    };
+    for (const example& e : examples) {
+        runner::test_registry registry;
+        for (std::size_t i = 0; i < e.names.size(); ++i) {
+            runner::test_description desc;
+            desc.name = e.names[i];
+            desc.source_path = "t.cpp";
+            desc.start_line = static_cast<unsigned>(i + 1);
+            desc.start_col = 1;
+            registry.push_back({std::move(desc), runner::wrap(+[] {})});
+        }
+        std::optional<std::string> expected;
+        if (e.refused) {
+            std::istringstream parts(*e.refused);
+            std::string name;
+            std::string first;
+            std::string second;
+            parts >> name >> first >> second;
+            expected = "test `" + name + "` is registered twice: at t.cpp:" + first +
+                       ":1 and at t.cpp:" + second + ":1";
+        }
+        EXPECT_EQ(runner::registration::duplicate_name(registry), expected)
+            << e.refused.value_or("none");
+    }
 }
 
 }  // namespace

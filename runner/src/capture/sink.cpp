@@ -7,7 +7,10 @@
 namespace runner::capture {
 namespace {
 
-thread_local std::shared_ptr<buffer> current_target;
+thread_local buffer* current = nullptr;
+// The target that set_thread_target gave the thread, which the thread keeps
+// alive; touched only there, so that only such threads destroy it at their end.
+thread_local std::shared_ptr<buffer> adopted;
 
 // Unbuffered: every character or block goes straight to the thread's target or
 // to the console stream the hook replaced, so concurrent writers never share a
@@ -23,13 +26,13 @@ class routing_buf final : public std::streambuf {
         return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (const auto& target = current_target) {
+        if (buffer* target = current) {
             target->append(std::string_view(s, static_cast<std::size_t>(n)));
             return n;
         }
         return console_->sputn(s, n);
     }
-    int sync() override { return current_target ? 0 : console_->pubsync(); }
+    int sync() override { return current != nullptr ? 0 : console_->pubsync(); }
 
   private:
     std::streambuf* console_;
@@ -37,11 +40,17 @@ class routing_buf final : public std::streambuf {
 
 }  // namespace
 
+buffer*& detail::current_target() {
+    return current;
+}
+
 std::shared_ptr<buffer> thread_target() {
-    return current_target;
+    if (current == nullptr) return nullptr;
+    return current->shared_from_this();
 }
 void set_thread_target(std::shared_ptr<buffer> target) {
-    current_target = std::move(target);
+    current = target.get();
+    adopted = std::move(target);
 }
 
 void install_stream_hook() {
@@ -57,7 +66,7 @@ void install_stream_hook() {
 }
 
 void write(stream which, std::string_view bytes) {
-    if (const auto& target = current_target) {
+    if (buffer* target = current) {
         target->append(bytes);
         return;
     }

@@ -26,8 +26,9 @@ struct written_failure {
 
 // A test's captured output, written by the test's threads, read by the runner
 // after the test has completed; with it, the last failure text written to it
-// and where the diffs of all its failure texts stand.
-class buffer {
+// and where the diffs of all its failure texts stand. Always owned by a
+// shared_ptr (make_shared), so that a thread's target can be shared from it.
+class buffer : public std::enable_shared_from_this<buffer> {
   public:
     void append(std::string_view bytes) {
         std::lock_guard lock(mutex_);
@@ -65,20 +66,38 @@ class buffer {
 
 // The calling thread's capture target, or null.
 std::shared_ptr<buffer> thread_target();
+// Makes `target` the calling thread's capture target, kept alive by the thread
+// until it is replaced or the thread ends.
 void set_thread_target(std::shared_ptr<buffer> target);
 
-// Sets the calling thread's capture target for the scope of the guard.
+namespace detail {
+// The calling thread's capture target as a plain pointer: a thread-local object
+// with nothing to destroy, so that a thread that only runs a test under a
+// scoped_target registers no destructor at its exit.
+buffer*& current_target();
+}  // namespace detail
+
+// Sets the calling thread's capture target for the scope of the guard, which
+// keeps the target alive meanwhile.
 class scoped_target {
   public:
-    explicit scoped_target(std::shared_ptr<buffer> target) : previous_(thread_target()) {
-        set_thread_target(std::move(target));
+    explicit scoped_target(std::shared_ptr<buffer> target)
+        : previous_(thread_target()), target_(std::move(target)) {
+        detail::current_target() = target_.get();
     }
-    ~scoped_target() { set_thread_target(std::move(previous_)); }
+    ~scoped_target() {
+        if (previous_) {
+            set_thread_target(std::move(previous_));
+        } else {
+            detail::current_target() = nullptr;
+        }
+    }
     scoped_target(const scoped_target&) = delete;
     scoped_target& operator=(const scoped_target&) = delete;
 
   private:
     std::shared_ptr<buffer> previous_;
+    std::shared_ptr<buffer> target_;
 };
 
 // Routes std::cout and std::cerr through the capture targets. Idempotent; the

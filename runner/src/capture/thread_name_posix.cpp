@@ -8,16 +8,18 @@
 
 namespace runner::capture {
 
-void set_os_thread_name(const std::string& name) {
+void set_os_thread_name(const std::string& name, bool started) {
 #if defined(__linux__)
     // The process's first thread keeps its kernel name: it is the program's
     // name, which ps, top and kill by name go by.
-    if (::syscall(SYS_gettid) == ::getpid()) return;
+    if (!started && ::syscall(SYS_gettid) == ::getpid()) return;
     // The kernel keeps at most 15 bytes; the full name lives in current_name.
-    const std::string shortened = name.substr(0, 15);
-    pthread_setname_np(pthread_self(), shortened.c_str());
+    char shortened[16] = {};
+    name.copy(shortened, sizeof shortened - 1);
+    pthread_setname_np(pthread_self(), shortened);
 #else
     (void)name;
+    (void)started;
 #endif
 }
 

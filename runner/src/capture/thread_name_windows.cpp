@@ -7,7 +7,7 @@
 
 namespace runner::capture {
 
-void set_os_thread_name(const std::string& name) {
+void set_os_thread_name(const std::string& name, bool /*started*/) {
     const std::wstring wide = common::utf16_of(name);
     // Only a help to debuggers: a system without the call (before Windows 10)
     // keeps the thread unnamed. Looked up at run time, as not every SDK's

@@ -74,6 +74,7 @@ bool run_selected_tests(const settings::run_settings& settings, const test_regis
     run_plan plan;
     selection::selection selected = selection::select(registry, settings);
     results::run_totals totals;
+    totals.keep_passing_output = settings.show_output;
     totals.total = selected.tests.size();
     totals.filtered_out = selected.filtered_out;
 

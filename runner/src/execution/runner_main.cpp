@@ -51,10 +51,17 @@ namespace {
     execution::end_with_error(message);
 }
 
+// The name that failure texts give the runner's own thread. Left in place until
+// the very end: the thread refers to it while it runs.
+const std::string& main_thread_name() {
+    static const std::string* name = new std::string("main");
+    return *name;
+}
+
 }  // namespace
 
 std::vector<std::string> arguments_from(int argc, char** argv) {
-    capture::set_thread_name("main");
+    capture::set_thread_name(main_thread_name());
     // The failure text below is the same bytes on every system.
     output::use_binary_standard_streams();
     std::vector<std::string> args = execution::command_line_arguments(argc, argv);
@@ -68,14 +75,15 @@ std::vector<std::string> arguments_from(int argc, char** argv) {
 }
 
 void runner_main(const std::vector<std::string>& args, const test_registry& explicit_tests) {
-    capture::set_thread_name("main");
+    capture::set_thread_name(main_thread_name());
     output::use_binary_standard_streams();
     execution::watch_end_signals();
     execution::create_premature_exit_file();
     // A reader that went away must give a write error, not end the process.
     execution::ignore_broken_pipes();
     const settings::env_lookup env = settings::process_environment();
-    const test_registry registry = registration::complete_registry(explicit_tests);
+    test_registry combined;
+    const test_registry& registry = registration::complete_registry(explicit_tests, combined);
     if (const auto duplicate = registration::duplicate_name(registry)) {
         execution::end_with_error(*duplicate);
     }

@@ -135,7 +135,7 @@ namespace {
 void test_thread_main(void* arg) {
     auto* s = static_cast<test_thread::state*>(arg);
     try {
-        capture::set_thread_name(s->job.entry->desc.name);
+        capture::set_started_thread_name(s->job.entry->desc.name);
     } catch (...) {
         // Out of memory for the name: the test runs under the thread's own name.
     }

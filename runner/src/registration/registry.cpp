@@ -1,9 +1,10 @@
 #include "registration/registry.hpp"
 
 #include <algorithm>
-#include <map>
+#include <numeric>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "runner/main.hpp"
 #include "runner/registration.hpp"
@@ -74,24 +75,37 @@ int main(int argc, char** argv) {
 
 namespace registration {
 
-test_registry complete_registry(const test_registry& explicit_tests) {
-    test_registry all = explicit_tests;
+const test_registry& complete_registry(const test_registry& explicit_tests,
+                                       test_registry& combined) {
     test_registry registered = registered_tests();
-    all.insert(all.end(), std::make_move_iterator(registered.begin()),
-               std::make_move_iterator(registered.end()));
-    return all;
+    if (registered.empty()) return explicit_tests;
+    combined = explicit_tests;
+    combined.insert(combined.end(), std::make_move_iterator(registered.begin()),
+                    std::make_move_iterator(registered.end()));
+    return combined;
 }
 
 std::optional<std::string> duplicate_name(const test_registry& registry) {
-    std::map<std::string, const test_description*> seen;
-    for (const test_entry& entry : registry) {
-        const auto [at, inserted] = seen.try_emplace(entry.desc.name, &entry.desc);
-        if (!inserted) {
-            return "test `" + entry.desc.name + "` is registered twice: at " + place(*at->second) +
-                   " and at " + place(entry.desc);
-        }
+    // The positions in name order, equal names in registry order: the first
+    // name that stands twice is the one whose second place comes first.
+    std::vector<std::size_t> order(registry.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return registry[a].desc.name < registry[b].desc.name;
+    });
+    std::optional<std::pair<std::size_t, std::size_t>> first_twice;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const std::size_t earlier = order[i - 1];
+        const std::size_t later = order[i];
+        if (registry[earlier].desc.name != registry[later].desc.name) continue;
+        if (i >= 2 && registry[order[i - 2]].desc.name == registry[later].desc.name) continue;
+        if (!first_twice || later < first_twice->second) first_twice = {earlier, later};
     }
-    return std::nullopt;
+    if (!first_twice) return std::nullopt;
+    const test_description& at = registry[first_twice->first].desc;
+    const test_description& again = registry[first_twice->second].desc;
+    return "test `" + again.name + "` is registered twice: at " + place(at) + " and at " +
+           place(again);
 }
 
 }  // namespace registration

@@ -69,7 +69,10 @@ struct run_totals {
     std::size_t measured = 0;
     std::size_t filtered_out = 0;
     std::chrono::nanoseconds duration{0};  // of the whole suite, set at run finish
-    std::vector<finished_test> passes;
+    // Whether `passes` keeps each passing test's output: only a run that shows
+    // it needs it, and a run of many tests that print would hold it all.
+    bool keep_passing_output = true;
+    std::vector<finished_test> passes;    // without their output unless kept
     std::vector<finished_test> failures;  // failed and failed with a message
     std::vector<finished_test> time_failures;
     std::vector<finished_test> ignored_tests;

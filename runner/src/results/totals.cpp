@@ -8,7 +8,11 @@ void record_outcome(run_totals& totals, const test_description& test, const outc
     switch (result.kind) {
         case outcome_kind::passed:
             ++totals.passed;
-            totals.passes.push_back({&test, std::move(output), result.diffs});
+            if (totals.keep_passing_output) {
+                totals.passes.push_back({&test, std::move(output), result.diffs});
+            } else {
+                totals.passes.push_back({&test, {}});
+            }
             break;
         case outcome_kind::failed:
             totals.failures.push_back({&test, std::move(output), result.diffs});
