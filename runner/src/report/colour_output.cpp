@@ -7,15 +7,7 @@
 namespace runner::report {
 
 void colour_output::write_plain(std::string_view text) {
-    put_plain(text);
-    flush();
-}
-
-void colour_output::put_plain(std::string_view text) {
     out_.write(text);
-}
-
-void colour_output::flush() {
     out_.flush();
 }
 
@@ -36,11 +28,6 @@ terminal::colour colour_of(colour_role role) {
 }  // namespace
 
 void colour_output::write_coloured(std::string_view word, colour_role role) {
-    put_coloured(word, role);
-    flush();
-}
-
-void colour_output::put_coloured(std::string_view word, colour_role role) {
     if (colour_ && term_ != nullptr) {
         term_->set_foreground(colour_of(role));
         out_.write(word);
@@ -48,6 +35,7 @@ void colour_output::put_coloured(std::string_view word, colour_role role) {
     } else {
         out_.write(word);
     }
+    out_.flush();
 }
 
 void colour_output::write_diff(std::string_view diff) {

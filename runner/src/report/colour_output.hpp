@@ -27,11 +27,6 @@ class colour_output {
     // Writes the word in the role's colour (only with a terminal and the flag on)
     // and flushes.
     void write_coloured(std::string_view word, colour_role role);
-    // As write_plain and write_coloured, but the text waits in the stream's
-    // buffer for the next flush: for the parts of one line, flushed at its end.
-    void put_plain(std::string_view text);
-    void put_coloured(std::string_view word, colour_role role);
-    void flush();
 
     // Writes a unified diff with its removed lines in the failure role's colour
     // and its added lines in the success role's (only with a terminal and the

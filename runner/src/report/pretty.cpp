@@ -38,33 +38,30 @@ void pretty_report::run_start(std::size_t count, std::optional<std::uint64_t> sh
     write_run_start(out_, count, shuffle_seed);
 }
 
-void pretty_report::put_name_column(const test_description& test) {
-    out_.put_plain("test ");
-    out_.put_plain(test.name);
-    out_.put_plain(" ... ");
+void pretty_report::write_name_column(const test_description& test) {
+    out_.write_plain("test " + test.name + " ... ");
 }
 
 void pretty_report::test_start(const test_description& test) {
     // A serial run shows the name while the test runs; a parallel one cannot, as
     // the next line to finish may belong to another test.
-    if (multithreaded_) return;
-    put_name_column(test);
-    out_.flush();
+    if (!multithreaded_) write_name_column(test);
 }
 
 void pretty_report::long_running(const test_description& test, std::chrono::seconds running_for) {
     write_long_running(out_, test, running_for);
 }
 
-void pretty_report::put_duration(const test_description& test, std::chrono::nanoseconds duration) {
+void pretty_report::write_duration(const test_description& test,
+                                   std::chrono::nanoseconds duration) {
     const std::string text = " <" + test_time(duration) + ">";
     const auto threshold = time_->threshold_for(test.kind);
     if (out_.colour() && settings::reached(duration, threshold.critical)) {
-        out_.put_coloured(text, colour_role::failure);
+        out_.write_coloured(text, colour_role::failure);
     } else if (out_.colour() && settings::reached(duration, threshold.warn)) {
-        out_.put_coloured(text, colour_role::warning);
+        out_.write_coloured(text, colour_role::warning);
     } else {
-        out_.put_plain(text);
+        out_.write_plain(text);
     }
 }
 
@@ -72,30 +69,28 @@ void pretty_report::test_outcome(const outcome_event& ended) {
     const test_description& test = ended.test;
     const results::outcome& result = ended.result;
     const std::optional<std::chrono::nanoseconds> duration = ended.duration;
-    if (multithreaded_) put_name_column(test);
+    if (multithreaded_) write_name_column(test);
     switch (result.kind) {
         case results::outcome_kind::passed:
-            out_.put_coloured("ok", colour_role::success);
+            out_.write_coloured("ok", colour_role::success);
             break;
         case results::outcome_kind::failed:
         case results::outcome_kind::failed_with_message:
-            out_.put_coloured("FAILED", colour_role::failure);
+            out_.write_coloured("FAILED", colour_role::failure);
             break;
         case results::outcome_kind::ignored:
             if (test.ignore_message) {
-                out_.put_coloured("ignored, " + *test.ignore_message, colour_role::warning);
+                out_.write_coloured("ignored, " + *test.ignore_message, colour_role::warning);
             } else {
-                out_.put_coloured("ignored", colour_role::warning);
+                out_.write_coloured("ignored", colour_role::warning);
             }
             break;
         case results::outcome_kind::time_limit_exceeded:
-            out_.put_coloured("FAILED (time limit exceeded)", colour_role::failure);
+            out_.write_coloured("FAILED (time limit exceeded)", colour_role::failure);
             break;
     }
-    if (time_ && duration) put_duration(test, *duration);
-    // The line's parts reach the stream in one write.
-    out_.put_plain("\n");
-    out_.flush();
+    if (time_ && duration) write_duration(test, *duration);
+    out_.write_plain("\n");
 }
 
 bool pretty_report::run_finish(const results::run_totals& totals) {

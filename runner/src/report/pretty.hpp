@@ -30,8 +30,8 @@ class pretty_report final : public report {
     bool run_finish(const results::run_totals& totals) override;
 
   private:
-    void put_name_column(const test_description& test);
-    void put_duration(const test_description& test, std::chrono::nanoseconds duration);
+    void write_name_column(const test_description& test);
+    void write_duration(const test_description& test, std::chrono::nanoseconds duration);
 
     colour_output& out_;
     bool multithreaded_;
