@@ -155,6 +155,15 @@ void print_figure(const std::string& name, double value, const std::string& targ
     std::fflush(stdout);
 }
 
+bool passes(const command& cmd) {
+    try {
+        run(cmd);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
 scratch_folder::scratch_folder(const std::string& prefix, const std::string& what) {
     std::string name = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).native();
     if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + what);

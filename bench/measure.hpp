@@ -34,6 +34,9 @@ struct command {
     std::vector<std::string> argv;
 };
 
+// True when `cmd` ends with status 0, its streams on /dev/null.
+bool passes(const command& cmd);
+
 // A new folder in the temporary directory, named from `prefix` and six random
 // characters, removed with everything in it when the object goes. Throws
 // std::runtime_error naming `what` when it cannot be made.

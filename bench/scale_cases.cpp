@@ -129,15 +129,6 @@ class idle_processes {
     std::vector<pid_t> ids_;
 };
 
-bool passes(const bench::command& cmd) {
-    try {
-        bench::run(cmd);
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
-
 // The suite, the shell script and cram each pass on three generated cases and
 // fail once one case's golden standard output holds a byte more.
 void check_checkers(const fs::path& where, int threads) {
@@ -145,7 +136,8 @@ void check_checkers(const fs::path& where, int threads) {
     const std::vector<std::pair<std::string, bench::command>> checkers{
         {"suite", small.suite(threads)}, {"shell", small.shell(threads)}, {"cram", small.cram()}};
     for (const auto& [name, cmd] : checkers) {
-        if (!passes(cmd)) throw std::runtime_error("the " + name + " fails on the generated cases");
+        if (!bench::passes(cmd))
+            throw std::runtime_error("the " + name + " fails on the generated cases");
     }
     const std::string name = case_name(1);
     write(small.cases / (name + ".stdout"), case_id(1) + "x\n");
@@ -154,7 +146,7 @@ void check_checkers(const fs::path& where, int threads) {
                  "  " + case_id(1) + "x");
     write(small.dir / "cram" / (name + ".t"), cram);
     for (const auto& [checker, cmd] : checkers) {
-        if (passes(cmd))
+        if (bench::passes(cmd))
             throw std::runtime_error("the " + checker + " passes with a golden output changed");
     }
     std::printf(

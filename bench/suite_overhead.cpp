@@ -85,16 +85,6 @@ std::vector<peer> peers() {
     };
 }
 
-// True when `cmd` ends with status 0, its streams on /dev/null.
-bool passes(const bench::command& cmd) {
-    try {
-        bench::run(cmd);
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
-
 // Each peer must pass on the golden files as they are, and fail on a scratch copy
 // of them with any one golden file changed (an exit code file holding another
 // code, a standard output file with a byte more); the peers run from a scratch
@@ -113,7 +103,7 @@ void check_peers(const std::string& root) {
                           std::filesystem::copy_options::recursive);
     std::filesystem::create_directory(scratch_golden);
     for (const peer& p : peers()) {
-        if (!passes(p.command_in(root + "/bench/peers")))
+        if (!bench::passes(p.command_in(root + "/bench/peers")))
             throw std::runtime_error("the " + p.name + " peer fails on the stand-in tool");
         for (const auto& changed : golden_files) {
             for (const auto& file : golden_files) {
@@ -130,7 +120,7 @@ void check_peers(const std::string& root) {
                                 "ROOK_BENCH_PEERS=" + scratch_peers.native()}};
             for (auto& arg : p.command_in(scratch_peers.native()).argv)
                 cmd.argv.push_back(std::move(arg));
-            if (passes(cmd)) {
+            if (bench::passes(cmd)) {
                 throw std::runtime_error("the " + p.name + " peer passes with " + changed.native() +
                                          " changed: it does not check it");
             }
