@@ -126,8 +126,7 @@ class transcript_parser {
   private:
     enum class state { prose, console, other_block, comment, settings };
 
-    void line(std::string_view line, std::string_view ending, unsigned number,
-              std::size_t offset) {
+    void line(std::string_view line, std::string_view ending, unsigned number, std::size_t offset) {
         switch (state_) {
             case state::prose:
                 return prose(line, number);
@@ -232,10 +231,9 @@ class transcript_parser {
                 command.status = parse_exit_code(last.text.substr(1, last.text.size() - 2));
                 check_possible_exit_code(command.status);
             } catch (const exit_code_error& e) {
-                throw error(last.number,
-                            "[N] needs an exit status: " + std::string(e.what()) +
-                                " (write the line as '" + last.text +
-                                " (literal)' when it is output)");
+                throw error(last.number, "[N] needs an exit status: " + std::string(e.what()) +
+                                             " (write the line as '" + last.text +
+                                             " (literal)' when it is output)");
             }
             expected_.pop_back();
         }
@@ -261,8 +259,8 @@ class transcript_parser {
 
 }  // namespace
 
-transcript_definition parse_transcript(std::string name, std::string path,
-                                       std::string golden_file, std::string text) {
+transcript_definition parse_transcript(std::string name, std::string path, std::string golden_file,
+                                       std::string text) {
     transcript_definition result;
     result.settings.name = std::move(name);
     result.settings.path = std::move(path);

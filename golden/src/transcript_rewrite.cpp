@@ -44,14 +44,15 @@ std::string rerecorded_expected(const transcript_command& command, const transcr
                                 std::int32_t status) {
     const std::string lines = golden_rerecorded(command.expected, as_output(output));
     std::vector<std::string_view> all;
-    for (const std::string_view line : common::lines(lines)) all.push_back(common::without_feed(line));
+    for (const std::string_view line : common::lines(lines))
+        all.push_back(common::without_feed(line));
     std::string result;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string_view line = all[i];
-        const bool syntax = !line.ends_with(literal_mark) &&
-                            (line.starts_with("$ ") ||
-                             (i == 0 && (line.starts_with("> ") || line == ">")) ||
-                             fence_like(line) || (i + 1 == all.size() && status_like(line)));
+        const bool syntax =
+            !line.ends_with(literal_mark) &&
+            (line.starts_with("$ ") || (i == 0 && (line.starts_with("> ") || line == ">")) ||
+             fence_like(line) || (i + 1 == all.size() && status_like(line)));
         if (syntax) result += any_text;
         result.append(line);
         result += command.line_ending;

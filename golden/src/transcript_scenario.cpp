@@ -105,8 +105,7 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         try {
             redacted = rules.apply(raw);
         } catch (const replacement_error& error) {
-            step_failed("cannot redact the output for " + position, error.what(),
-                        at(command.line));
+            step_failed("cannot redact the output for " + position, error.what(), at(command.line));
         }
         const transcript_output output{redacted, raw, placeholders};
         const std::int32_t status = result.status.value_or(-1);
@@ -136,15 +135,15 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         for (const command_result& met : results) {
             const transcript_command& command = *met.command;
             const std::string old_part = whole.substr(command.offset, command.length);
-            check.add_record({transcript.golden_file, met.differs ? met.rerecorded : old_part,
-                              met.differs, false, old_part,
-                              "line " + std::to_string(command.line) + ": " +
-                                  result_text(command.expected, command.status),
-                              met.differs ? part_text(met.rerecorded, met.status)
-                                          : part_text(old_part, command.status),
-                              at(command.line),
-                              file_part{transcript.text, command.offset, command.length,
-                                        command.line}});
+            check.add_record(
+                {transcript.golden_file, met.differs ? met.rerecorded : old_part, met.differs,
+                 false, old_part,
+                 "line " + std::to_string(command.line) + ": " +
+                     result_text(command.expected, command.status),
+                 met.differs ? part_text(met.rerecorded, met.status)
+                             : part_text(old_part, command.status),
+                 at(command.line),
+                 file_part{transcript.text, command.offset, command.length, command.line}});
         }
     } else {
         std::vector<file_part> parts;
@@ -152,8 +151,8 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         parts.reserve(results.size());
         for (const command_result& met : results) {
             if (!met.differs) continue;
-            parts.push_back({transcript.text, met.command->offset, met.command->length,
-                             met.command->line});
+            parts.push_back(
+                {transcript.text, met.command->offset, met.command->length, met.command->line});
         }
         std::size_t next = 0;
         for (const command_result& met : results) {
@@ -164,13 +163,13 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         for (const command_result& met : results) {
             if (!met.differs) continue;
             const std::string position = settings.path + ":" + std::to_string(met.command->line);
-            check_mismatch failed{first ? "the transcript differs at " + position + ": " +
-                                              met.command->shown
-                                        : std::string(),
-                                  position + ": " + met.command->shown,
-                                  {},
-                                  met.section,
-                                  at(met.command->line)};
+            check_mismatch failed{
+                first ? "the transcript differs at " + position + ": " + met.command->shown
+                      : std::string(),
+                position + ": " + met.command->shown,
+                {},
+                met.section,
+                at(met.command->line)};
             if (first) {
                 failed.golden_file = transcript.golden_file;
                 failed.accepted = accepted;

@@ -64,8 +64,8 @@ struct transcript_definition {
 // output before a block's first command, an "[N]" that is no exit status, a
 // setting that does not parse, a transcript without a command, and the limits
 // of case files (size, line length, NUL bytes).
-transcript_definition parse_transcript(std::string name, std::string path,
-                                       std::string golden_file, std::string text);
+transcript_definition parse_transcript(std::string name, std::string path, std::string golden_file,
+                                       std::string text);
 
 // Reads the Markdown file `file`, as parse_transcript parses it; a file that
 // is not a regular file or cannot be read is a case_file_error at line 1.
