@@ -59,7 +59,8 @@ TEST(TranscriptFile, ReadsCommandsTheirExpectedLinesAndStatusFromConsoleBlocksOn
          "```console\r\n$ rook list\r\n[..]\r\n[2]\r\n```\r\n",
          {{2, "rook list", "[..]\n", 2, "[..]\r\n[2]\r\n"}}},
         {"a shorter fence does not close a longer one",
-         "````console\n$ echo '```'\n```\n````\n", {{2, "echo '```'", "```\n", 0, "```\n"}}},
+         "````console\n$ echo '```'\n```\n````\n",
+         {{2, "echo '```'", "```\n", 0, "```\n"}}},
     };
     for (const parse_case& c : table) {
         SCOPED_TRACE(c.label);
@@ -73,19 +74,19 @@ TEST(TranscriptFile, ReadsCommandsTheirExpectedLinesAndStatusFromConsoleBlocksOn
             EXPECT_EQ(got.expected, want.expected);
             EXPECT_EQ(got.status, want.status);
             EXPECT_EQ(t.text->substr(got.offset, got.length), want.part);
-            EXPECT_EQ(got.expected_line, want.line + 1 + static_cast<unsigned>(std::count(
-                                                             want.text.begin(), want.text.end(),
-                                                             '\n')));
+            EXPECT_EQ(got.expected_line, want.line + 1 +
+                                             static_cast<unsigned>(std::count(
+                                                 want.text.begin(), want.text.end(), '\n')));
         }
     }
 }
 
 TEST(TranscriptFile, TakesTheCaseFileSettingsFromGoldenComments) {
-    const transcript_definition t =
-        parsed("<!-- golden: redact ID [0-9a-f]{4} -->\n"
-               "<!-- an ordinary comment\n```console\n$ not run\n```\n-->\n"
-               "<!-- golden:\n  env A=1\n\n  # a comment\n  file-exists x/y -->\n"
-               "```console\n$ rook list\n```\n");
+    const transcript_definition t = parsed(
+        "<!-- golden: redact ID [0-9a-f]{4} -->\n"
+        "<!-- an ordinary comment\n```console\n$ not run\n```\n-->\n"
+        "<!-- golden:\n  env A=1\n\n  # a comment\n  file-exists x/y -->\n"
+        "```console\n$ rook list\n```\n");
     ASSERT_EQ(t.settings.redactions.size(), 1u);
     EXPECT_EQ(t.settings.redactions[0].name, "ID");
     EXPECT_EQ(t.settings.redactions[0].line, 1u);
@@ -161,8 +162,7 @@ TEST(TranscriptRewrite, KeepsMatchingLinesAndWritesOutputThatReadsAsSyntaxSoItSt
         EXPECT_EQ(part, c.part);
         // What is written reads back as the command's expected lines, and matches.
         golden::file_part where{t.text, t.commands[0].offset, t.commands[0].length, 2};
-        const transcript_definition again =
-            parsed(golden::with_parts(*t.text, {{&where, part}}));
+        const transcript_definition again = parsed(golden::with_parts(*t.text, {{&where, part}}));
         ASSERT_EQ(again.commands.size(), 1u);
         EXPECT_TRUE(golden::command_matches(again.commands[0], met, c.status));
     }
