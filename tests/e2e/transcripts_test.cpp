@@ -116,6 +116,19 @@ TEST(Transcript, OfSeveralBlocksPassesWithWildcardsPlaceholdersRedactionsAndLite
     EXPECT_EQ(content(cases / "t.md"), passing);
 }
 
+TEST(Transcript, IsIgnoredWithItsReasonWhereNoBashIsFound) {
+    install_transcript(passing);
+    const e2e::suite_env env;
+    const e2e::suite_run run =
+        env.run({"PATH=" + (env.dir() / "empty").native()}, {"--exact", "golden_t"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(
+        e2e::reported(run, "golden_t",
+                      "ignored, no bash on PATH: a transcript's commands are bash command lines"))
+        << run.out;
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
 struct mismatch_case {
     const char* label;
     std::string block;
