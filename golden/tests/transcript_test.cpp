@@ -58,6 +58,9 @@ TEST(TranscriptFile, ReadsCommandsTheirExpectedLinesAndStatusFromConsoleBlocksOn
         {"CRLF lines: the carriage returns are line endings",
          "```console\r\n$ rook list\r\n[..]\r\n[2]\r\n```\r\n",
          {{2, "rook list", "[..]\n", 2, "[..]\r\n[2]\r\n"}}},
+        {"an indented block's lines lose the fence's indent",
+         "1. Step:\n\n   ```console\n   $ rook list\n     two\n   [2]\n   ```\n",
+         {{4, "rook list", "  two\n", 2, "     two\n   [2]\n"}}},
         {"a shorter fence does not close a longer one",
          "````console\n$ echo '```'\n```\n````\n",
          {{2, "echo '```'", "```\n", 0, "```\n"}}},
@@ -150,6 +153,10 @@ TEST(TranscriptRewrite, KeepsMatchingLinesAndWritesOutputThatReadsAsSyntaxSoItSt
         {"a wildcard in the output is literal", "```console\n$ c\n```\n", "a [..] b\n", 0,
          "a [..] b (literal)\n"},
         {"an empty output", "```console\n$ c\nx\n```\n", "", 0, ""},
+        {"a carriage return before a line feed stays the line's", "```console\r\n$ c\r\n```\r\n",
+         "a\r\n[..]\r\nb\n", 0, "a\r (literal)\r\n[..]\r (literal)\r\nb\r\n"},
+        {"an indented block stays indented", "  ```console\n  $ c\n  old\n  ```\n", "new\n", 2,
+         "  new\n  [2]\n"},
     };
     for (const rewrite_case& c : table) {
         SCOPED_TRACE(c.label);
