@@ -207,8 +207,9 @@ const std::optional<std::string>& bash_missing() {
 
 runner::test_entry transcript_entry(std::shared_ptr<const transcript_definition> transcript,
                                     std::shared_ptr<run_record> run) {
-    auto settings = std::shared_ptr<const case_definition>(transcript, &transcript->settings);
     const transcript_definition* read = transcript.get();
+    // The settings share the transcript's ownership.
+    auto settings = std::shared_ptr<const case_definition>(std::move(transcript), &read->settings);
     runner::test_entry entry =
         settings_entry(std::move(settings), std::move(run),
                        [read](scenario_checks& check) { run_transcript(*read, check); });
