@@ -47,10 +47,10 @@ std::string two_digits(int i) {
 // One command in its three forms and the output it must give (standard output
 // and standard error together, in order).
 struct step {
-    std::string shell;    // as a transcript and cram write it
-    std::string input;    // the case file's `<` lines, if any
-    std::string run;      // the case file's `$ rook` line
-    std::string output;   // one line, with its line feed
+    std::string shell;   // as a transcript and cram write it
+    std::string input;   // the case file's `<` lines, if any
+    std::string run;     // the case file's `$ rook` line
+    std::string output;  // one line, with its line feed
 };
 
 std::vector<step> steps() {
