@@ -27,6 +27,7 @@ std::string_view trimmed(std::string_view text) {
 
 // A fence line: at most three blanks, then a run of at least three '`' or '~'.
 struct fence {
+    std::size_t indent = 0;  // the blanks before the run
     char mark = 0;
     std::size_t length = 0;
     std::string_view info;  // what follows the run, trimmed
@@ -43,7 +44,7 @@ std::optional<fence> fence_line(std::string_view line) {
     if (end - indent < 3) return std::nullopt;
     const std::string_view info = trimmed(line.substr(end));
     if (mark == '`' && info.find('`') != std::string_view::npos) return std::nullopt;
-    return fence{mark, end - indent, info};
+    return fence{indent, mark, end - indent, info};
 }
 
 bool closes(const fence& open, std::string_view line) {
@@ -126,8 +127,7 @@ class transcript_parser {
   private:
     enum class state { prose, console, other_block, comment, settings };
 
-    void line(std::string_view line, std::string_view ending, unsigned number,
-              std::size_t offset) {
+    void line(std::string_view line, std::string_view ending, unsigned number, std::size_t offset) {
         switch (state_) {
             case state::prose:
                 return prose(line, number);
@@ -184,6 +184,12 @@ class transcript_parser {
             state_ = state::prose;
             return;
         }
+        // Where the next line starts; the lines of an indented block lose as
+        // many blanks as its fence has.
+        const std::size_t next = offset + line.size() + ending.size();
+        for (std::size_t i = 0; i < fence_.indent && line.starts_with(' '); ++i) {
+            line.remove_prefix(1);
+        }
         if (command_line(line)) {
             end_command(offset);
             transcript_command command;
@@ -191,17 +197,18 @@ class transcript_parser {
             command.text = std::string(line.substr(2));
             command.shown = std::string(line);
             command.line_ending = std::string(ending.empty() ? "\n" : ending);
+            command.indent = std::string(fence_.indent, ' ');
             result_.commands.push_back(std::move(command));
             in_block_ = true;
             continuing_ = true;
-            start_expected(offset + line.size() + ending.size(), number + 1);
+            start_expected(next, number + 1);
             return;
         }
         if (continuation_line(line) && (!in_block_ || continuing_)) {
             if (!in_block_) throw error(number, "a '> ' line without a command before it");
             transcript_command& command = result_.commands.back();
             command.text += "\n" + std::string(line.substr(std::min<std::size_t>(2, line.size())));
-            start_expected(offset + line.size() + ending.size(), number + 1);
+            start_expected(next, number + 1);
             return;
         }
         if (!in_block_) {
@@ -232,10 +239,9 @@ class transcript_parser {
                 command.status = parse_exit_code(last.text.substr(1, last.text.size() - 2));
                 check_possible_exit_code(command.status);
             } catch (const exit_code_error& e) {
-                throw error(last.number,
-                            "[N] needs an exit status: " + std::string(e.what()) +
-                                " (write the line as '" + last.text +
-                                " (literal)' when it is output)");
+                throw error(last.number, "[N] needs an exit status: " + std::string(e.what()) +
+                                             " (write the line as '" + last.text +
+                                             " (literal)' when it is output)");
             }
             expected_.pop_back();
         }
@@ -261,8 +267,8 @@ class transcript_parser {
 
 }  // namespace
 
-transcript_definition parse_transcript(std::string name, std::string path,
-                                       std::string golden_file, std::string text) {
+transcript_definition parse_transcript(std::string name, std::string path, std::string golden_file,
+                                       std::string text) {
     transcript_definition result;
     result.settings.name = std::move(name);
     result.settings.path = std::move(path);

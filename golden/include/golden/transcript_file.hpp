@@ -40,8 +40,11 @@ struct transcript_command {
     std::size_t offset = 0;
     std::size_t length = 0;
     unsigned expected_line = 0;
-    // The line ending the update mode writes: that of the "$ " line.
+    // The line ending the update mode writes: that of the "$ " line; and the
+    // blanks it writes before each line: those of the block's fence (which
+    // every line of the block loses when it is read).
     std::string line_ending = "\n";
+    std::string indent;
 };
 
 struct transcript_definition {
@@ -64,8 +67,8 @@ struct transcript_definition {
 // output before a block's first command, an "[N]" that is no exit status, a
 // setting that does not parse, a transcript without a command, and the limits
 // of case files (size, line length, NUL bytes).
-transcript_definition parse_transcript(std::string name, std::string path,
-                                       std::string golden_file, std::string text);
+transcript_definition parse_transcript(std::string name, std::string path, std::string golden_file,
+                                       std::string text);
 
 // Reads the Markdown file `file`, as parse_transcript parses it; a file that
 // is not a regular file or cannot be read is a case_file_error at line 1.
