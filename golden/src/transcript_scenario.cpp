@@ -78,6 +78,7 @@ struct command_result {
     std::string rerecorded;
     std::int32_t status = 0;
     bool differs = false;
+    bool signalled = false;
 };
 
 void run_transcript(const transcript_definition& transcript, scenario_checks& check) {
@@ -116,7 +117,8 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         const transcript_output output{redacted, raw, placeholders};
         const std::int32_t status = result.status.value_or(-1);
         command_result met{&command, {}, {}, status, false};
-        met.differs = !result.status || !command_matches(command, output, status);
+        met.signalled = !result.status;
+        met.differs = met.signalled || !command_matches(command, output, status);
         if (met.differs) {
             met.rerecorded = rerecorded_expected(command, output, status);
             std::string section = position + ": " + command.shown;
@@ -167,6 +169,10 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
             if (met.differs) replacements.push_back({&parts[next++], met.rerecorded});
         }
         const std::string accepted = with_parts(whole, replacements);
+        // An end by a signal is never recorded, so such a run offers nothing to accept.
+        const bool acceptable =
+            std::none_of(results.begin(), results.end(),
+                         [](const command_result& met) { return met.signalled; });
         bool first = true;
         for (const command_result& met : results) {
             if (!met.differs) continue;
@@ -178,9 +184,11 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
                 {},
                 met.section,
                 at(met.command->line)};
-            if (first) {
+            if (first && acceptable) {
                 failed.golden_file = transcript.golden_file;
                 failed.accepted = accepted;
+            }
+            if (first) {
                 failed.summary = "the transcript differs at " + position;
             }
             check.add_mismatch(std::move(failed));
@@ -207,8 +215,9 @@ const std::optional<std::string>& bash_missing() {
 
 runner::test_entry transcript_entry(std::shared_ptr<const transcript_definition> transcript,
                                     std::shared_ptr<run_record> run) {
-    auto settings = std::shared_ptr<const case_definition>(transcript, &transcript->settings);
     const transcript_definition* read = transcript.get();
+    // The settings share the transcript's ownership.
+    auto settings = std::shared_ptr<const case_definition>(std::move(transcript), &read->settings);
     runner::test_entry entry =
         settings_entry(std::move(settings), std::move(run),
                        [read](scenario_checks& check) { run_transcript(*read, check); });

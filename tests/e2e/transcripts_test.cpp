@@ -133,7 +133,7 @@ struct mismatch_case {
     const char* label;
     std::string block;
     unsigned line;
-    std::string section;  // the command's part of the failure text
+    std::string section;  // the command's part of the failure text, and what follows it
 };
 
 TEST(Transcript, AMismatchFailsAtItsCommandsLineWithItsDiffAndStatus) {
@@ -150,6 +150,10 @@ TEST(Transcript, AMismatchFailsAtItsCommandsLineWithItsDiffAndStatus) {
          "```console\n$ printf 'a\\nb\\nc\\n' | rook store && cat box\nstored\na\nB\nc\n```\n", 2,
          at + ":2: $ printf 'a\\nb\\nc\\n' | rook store && cat box\n--- golden\n+++ actual\n"
               "@@ -1,4 +1,4 @@\n stored\n a\n-B\n+b\n c\n"},
+        {"an end by a signal, which nothing accepts",
+         "```console\n$ echo before; kill -TERM $$\nbefore\n```\n", 2,
+         at + ":2: $ echo before; kill -TERM $$\nthe command was killed by SIGTERM, expected exit "
+              "status 0\nnote: "},
         {"a line matched through a wildcard shows as the output's",
          "```console\n$ echo 'id 42'; echo x\nid [..]\ny\n[1]\n```\n", 2,
          at + ":2: $ echo 'id 42'; echo x\n--- golden\n+++ actual\n@@ -1,2 +1,2 @@\n id 42\n-y\n"
@@ -166,8 +170,9 @@ TEST(Transcript, AMismatchFailsAtItsCommandsLineWithItsDiffAndStatus) {
         EXPECT_EQ(failure->line, c.line);
         const std::string head = "the transcript differs at " + at + ":" + std::to_string(c.line);
         EXPECT_TRUE(failure->rest.starts_with(head + ": $ ")) << failure->rest;
-        EXPECT_NE(failure->rest.find("\n\n" + c.section + "to accept the actual output: "),
-                  std::string::npos)
+        const std::string after =
+            c.section.ends_with("note: ") ? "" : "to accept the actual output: ";
+        EXPECT_NE(failure->rest.find("\n\n" + c.section + after), std::string::npos)
             << failure->rest;
         // No list of bytes.
         EXPECT_EQ(failure->rest.find("left: ["), std::string::npos) << failure->rest;
