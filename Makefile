@@ -49,7 +49,8 @@ windows-test:
 # The benchmark figures: four ratios of two medians measured side by side
 # (BENCH_RUNS interleaved runs of each variant, 15 by default), the diff's
 # memory, a size measured once, the time of wildcard matching, the times of
-# redaction, and generated cases at scale (BENCH_SCALE_RUNS rounds, 5 by default).
+# redaction, generated cases at scale (BENCH_SCALE_RUNS rounds, 5 by default), and a
+# generated transcript against the same runs as a case file and in cram.
 bench: configure
 	bash bench/peers/install.sh
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench_programs
@@ -60,6 +61,7 @@ bench: configure
 	$(BUILD_DIR)/bench/bench_golden_match
 	$(BUILD_DIR)/bench/bench_redaction
 	$(BUILD_DIR)/bench/bench_scale_cases
+	$(BUILD_DIR)/bench/bench_transcript_runs
 
 # Every fuzz target for FUZZ_SECONDS seconds each, one at a time, on scratch copies
 # of its seed corpus; fails when any target finds a crash (see fuzz/run_targets.sh).

@@ -1,7 +1,9 @@
 // Cases as data: a .case file in the golden directory becomes a scenario of
-// the built suite, without a rebuild, and a bad one stops the suite at once.
+// the built suite, without a rebuild, and a bad one stops the suite at once;
+// the documents that tests/golden/rook/documents names are checked like them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -304,6 +306,94 @@ TEST(CaseFile, UpdateModeRecordsTheGoldenFilesOfANewCase) {
               "created tests/golden/rook/cases/new_case.stdout: 5 bytes\n");
     const e2e::suite_run check = env.run({}, {"golden_new_case"});
     EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+// The suite program on the real project root, run with `extra` settings and only
+// the scenario of the tool's manual; no sandbox home may outlive it.
+e2e::suite_run run_manual(const e2e::suite_env& env, const std::vector<std::string>& extra) {
+    golden::tool_command command("env");
+    for (const char* name : {"ROOK_BINARY", "CI", "GOLDEN_ROOK_UPDATE", "GOLDEN_ROOK_ACTUAL_DIR",
+                             "TEST_UNDECLARED_OUTPUTS_DIR"}) {
+        command.arg("-u").arg(name);
+    }
+    command.arg("TMPDIR=" + env.tmp().native());
+    for (const auto& setting : extra) command.arg(setting);
+    command.arg(GOLDEN_ROOK_SUITE).arg("--exact").arg("golden_doc_rook_readme_md");
+    const golden::run_result r = command.run();
+    EXPECT_TRUE(fs::is_empty(env.tmp())) << "a sandbox home was left behind";
+    return {r.exit_code(), std::string(r.out.begin(), r.out.end()),
+            std::string(r.err.begin(), r.err.end())};
+}
+
+// The lines of rook/README.md, numbered from 1, that start with `prefix`.
+std::vector<std::pair<unsigned, std::string>> manual_lines(const std::string& prefix) {
+    std::ifstream in(golden::project_root() / "rook/README.md");
+    std::vector<std::pair<unsigned, std::string>> found;
+    unsigned number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.rfind(prefix, 0) == 0) found.emplace_back(number, line);
+    }
+    return found;
+}
+
+TEST(Documents, TheToolsManualPassesOnTheToolAndAChangedToolFailsItAtTheManualsLines) {
+    const e2e::suite_env env;
+    const e2e::suite_run passing = run_manual(env, {});
+    EXPECT_EQ(passing.exit_code, 0) << passing.out << passing.err;
+    EXPECT_TRUE(e2e::reported(passing, "golden_doc_rook_readme_md", "ok")) << passing.out;
+
+    const std::string real_tool = (golden::project_root() / "target/debug/rook.exe").native();
+    struct changed {
+        const char* what;
+        std::string script;      // bash, before the real tool runs
+        std::string commands;    // the manual's commands that must fail
+        std::string difference;  // what the failure text shows for each
+    };
+    const std::vector<changed> changes{
+        {"stop writes another marker",
+         "if [ \"$1\" = stop ]; then \"$REAL\" \"$@\" 2>&1 | sed 's/^STOPPED:/REMOVED:/' >&2; "
+         "exit 0; fi",
+         "$ rook stop ", "\n+REMOVED:"},
+        {"deliver to an id not set up ends with 1",
+         "if [ \"$1\" = deliver ] && [ ! -e \"$HOME/.claude/hollowtree/rookery/$2/ready\" ]; then "
+         "echo \"NO_PERCH:$2\" >&2; exit 1; fi",
+         "$ rook deliver nosuchid ", "\nexit status 1, expected 3"},
+    };
+    for (const changed& change : changes) {
+        SCOPED_TRACE(change.what);
+        const fs::path tool = env.dir() / "changed-rook";
+        e2e::write_file(tool, "#!/usr/bin/env bash\nREAL='" + real_tool + "'\n" + change.script +
+                                  "\nexec \"$REAL\" \"$@\"\n");
+        fs::permissions(tool, fs::perms::owner_all);
+        const auto lines = manual_lines(change.commands);
+        ASSERT_FALSE(lines.empty()) << "the manual shows no " << change.commands;
+
+        const e2e::suite_run run = run_manual(env, {"ROOK_BINARY=" + tool.native()});
+        EXPECT_EQ(run.exit_code, 101) << run.out << run.err;
+        const auto failure =
+            e2e::find_failure(run.out, "golden_doc_rook_readme_md", "rook/README.md");
+        ASSERT_TRUE(failure.has_value()) << run.out;
+        EXPECT_EQ(failure->line, lines.front().first) << run.out;
+        std::string head =
+            "the transcript differs at rook/README.md:" + std::to_string(lines.front().first) +
+            ": " + lines.front().second + "\n";
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            head += "also: rook/README.md:" + std::to_string(lines[i].first) + ": " +
+                    lines[i].second + "\n";
+        }
+        EXPECT_EQ(failure->rest.substr(0, head.size() + 1), head + "\n") << failure->rest;
+        for (const auto& [number, line] : lines) {
+            const std::string section = "rook/README.md:" + std::to_string(number) + ": " + line;
+            const std::size_t at = failure->rest.find("\n" + section + "\n");
+            ASSERT_NE(at, std::string::npos) << section << " in:\n" << failure->rest;
+            const std::size_t next = failure->rest.find("\nrook/README.md:", at + 1);
+            EXPECT_NE(failure->rest.substr(at, next - at).find(change.difference),
+                      std::string::npos)
+                << section << " in:\n"
+                << failure->rest;
+        }
+    }
 }
 
 }  // namespace
