@@ -3,10 +3,13 @@
 // What they stand on is in fixture/.
 #include "golden_rook.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
 #include "golden/case_scenario.hpp"
+#include "golden/documents.hpp"
+#include "golden/transcript_scenario.hpp"
 
 namespace golden {
 
@@ -163,12 +166,30 @@ constexpr const char* nine_with_stdout[] = {"list_empty"};
 
 }  // namespace
 
+std::vector<golden::transcript_definition> load_transcripts(
+    const std::vector<golden::case_definition>& cases) {
+    using namespace golden;
+    std::vector<transcript_definition> transcripts =
+        golden::load_transcripts(golden_dir() / "cases", shown_golden_path("cases"), cases);
+    std::vector<transcript_definition> documents = load_documents(
+        golden_dir() / "documents", shown_golden_path("documents"), project_root(), golden_dir());
+    for (transcript_definition& document : documents) transcripts.push_back(std::move(document));
+    return transcripts;
+}
+
 golden::golden_inventory golden_reads() {
-    return golden_reads(
-        golden::load_cases(golden::golden_dir() / "cases", golden::shown_golden_path("cases")));
+    std::vector<golden::case_definition> cases =
+        golden::load_cases(golden::golden_dir() / "cases", golden::shown_golden_path("cases"));
+    return golden_reads(cases, load_transcripts(cases));
 }
 
 golden::golden_inventory golden_reads(const std::vector<golden::case_definition>& cases) {
+    return golden_reads(cases, {});
+}
+
+golden::golden_inventory golden_reads(
+    const std::vector<golden::case_definition>& cases,
+    const std::vector<golden::transcript_definition>& transcripts) {
     using namespace golden;
     golden_inventory reads;
     for (const char* name : nine_names) {
@@ -176,28 +197,50 @@ golden::golden_inventory golden_reads(const std::vector<golden::case_definition>
         reads.files.insert(std::string(name) + ".stderr");
     }
     for (const char* name : nine_with_stdout) reads.files.insert(std::string(name) + ".stdout");
+    // What a scenario with these settings reads beside its own file.
+    const auto setting_reads = [&](const case_definition& settings) {
+        const std::string stem = "cases/" + settings.name;
+        reads.trees.insert(stem + ".home");
+        for (const case_check& check : settings.checks) {
+            if (check.what == case_check::kind::file_equals) {
+                reads.files.insert(stem + ".files/" + check.text);
+            }
+        }
+    };
     for (const case_definition& definition : cases) {
         const std::string stem = "cases/" + definition.name;
         for (const char* suffix : {".case", ".exitcode", ".stdout", ".stderr"}) {
             reads.files.insert(stem + suffix);
         }
-        reads.trees.insert(stem + ".home");
-        for (const case_check& check : definition.checks) {
-            if (check.what == case_check::kind::file_equals) {
-                reads.files.insert(stem + ".files/" + check.text);
-            }
-        }
+        setting_reads(definition);
+    }
+    for (const transcript_definition& transcript : transcripts) {
+        // A document lies outside the golden folder; only the list names it.
+        if (!transcript.prepared_home) continue;
+        reads.files.insert(transcript.golden_file);
+        setting_reads(transcript.settings);
+    }
+    if (!transcripts.empty() || fs::exists(golden_dir() / "documents")) {
+        reads.files.insert("documents");
     }
     return reads;
 }
 
 runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run) {
-    return golden_registry(std::move(run), golden::load_cases(golden::golden_dir() / "cases",
-                                                              golden::shown_golden_path("cases")));
+    std::vector<golden::case_definition> cases =
+        golden::load_cases(golden::golden_dir() / "cases", golden::shown_golden_path("cases"));
+    std::vector<golden::transcript_definition> transcripts = load_transcripts(cases);
+    return golden_registry(std::move(run), std::move(cases), std::move(transcripts));
 }
 
 runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run,
                                       std::vector<golden::case_definition> cases) {
+    return golden_registry(std::move(run), std::move(cases), {});
+}
+
+runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run,
+                                      std::vector<golden::case_definition> cases,
+                                      std::vector<golden::transcript_definition> transcripts) {
     using namespace golden;
     if (!run) run = std::make_shared<run_record>(suite_settings{});
     runner::test_registry registry{
@@ -216,16 +259,38 @@ runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run,
         scenario("golden_unknown_cmd", golden_unknown_cmd_line, golden_unknown_cmd, run),
     };
     const std::size_t nine = registry.size();
-    for (case_definition& definition : cases) {
+    // A name is taken once: by one of the nine, a case, a transcript or a document.
+    const auto check_name = [&](const case_definition& definition) {
         const std::string name = "golden_" + definition.name;
-        for (std::size_t i = 0; i < nine; ++i) {
-            if (registry[i].desc.name == name) {
+        for (std::size_t i = 0; i < registry.size(); ++i) {
+            if (registry[i].desc.name != name) continue;
+            if (i < nine) {
                 throw case_file_error(definition.path + ":1: the case is named " + name +
                                       ", as a scenario of the suite is");
             }
+            throw case_file_error(definition.path + ":1: the scenario is named " + name +
+                                  ", as that of " + registry[i].desc.source_path + " is");
         }
+    };
+    for (case_definition& definition : cases) {
+        check_name(definition);
         registry.push_back(
             case_entry(std::make_shared<const case_definition>(std::move(definition)), run));
     }
+    // The cases and transcripts of the golden folder in name order, then the documents.
+    const auto add_transcripts = [&](bool documents) {  // documents: those of the list
+        for (transcript_definition& transcript : transcripts) {
+            if (transcript.prepared_home == documents) continue;
+            check_name(transcript.settings);
+            registry.push_back(transcript_entry(
+                std::make_shared<const transcript_definition>(std::move(transcript)), run));
+        }
+    };
+    add_transcripts(false);
+    std::stable_sort(registry.begin() + static_cast<std::ptrdiff_t>(nine), registry.end(),
+                     [](const runner::test_entry& a, const runner::test_entry& b) {
+                         return a.desc.name < b.desc.name;
+                     });
+    add_transcripts(true);
     return registry;
 }

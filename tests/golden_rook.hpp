@@ -13,6 +13,7 @@
 #include "golden/scenario_checks.hpp"
 #include "golden/tool_command.hpp"
 #include "golden/tool_process.hpp"
+#include "golden/transcript_file.hpp"
 #include "golden/update_mode.hpp"
 #include "runner/test.hpp"
 
@@ -30,8 +31,24 @@ runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run = 
 runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run,
                                       std::vector<golden::case_definition> cases);
 
+// The same with the transcripts too (cases/NAME.md, then the documents), as
+// load_transcripts reads them; throws golden::case_file_error for a name taken twice.
+runner::test_registry golden_registry(std::shared_ptr<golden::run_record> run,
+                                      std::vector<golden::case_definition> cases,
+                                      std::vector<golden::transcript_definition> transcripts);
+
+// The transcripts of the golden directory's cases/ folder (a NAME that `cases`
+// has too is an error), then the documents that its list file `documents`
+// names. Throws golden::case_file_error.
+std::vector<golden::transcript_definition> load_transcripts(
+    const std::vector<golden::case_definition>& cases);
+
 // The golden files that the scenarios of golden_registry read, relative to the
 // golden directory. Throws golden::case_file_error as golden_registry does.
 golden::golden_inventory golden_reads();
 // The same for the cases as golden::load_cases read them from that folder.
 golden::golden_inventory golden_reads(const std::vector<golden::case_definition>& cases);
+// The same with the transcripts as load_transcripts reads them.
+golden::golden_inventory golden_reads(
+    const std::vector<golden::case_definition>& cases,
+    const std::vector<golden::transcript_definition>& transcripts);

@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
         // The case files are read once, for the registry and for what it reads.
         std::vector<golden::case_definition> cases =
             golden::load_cases(golden::golden_dir() / "cases", golden::shown_golden_path("cases"));
-        reads = golden_reads(cases);
-        registry = golden_registry(run, std::move(cases));
+        std::vector<golden::transcript_definition> transcripts = load_transcripts(cases);
+        reads = golden_reads(cases, transcripts);
+        registry = golden_registry(run, std::move(cases), std::move(transcripts));
     } catch (const golden::time_limit_error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return runner::exit_failure;

@@ -152,6 +152,24 @@ class case_parser {
                     "unknown directive '" + quoted_part(word) + "' (known: " + known + "#)");
     }
 
+    // One line of a scenario's settings: a directive whose handler is a
+    // setting, as its `number`th line.
+    void setting(std::string_view text, unsigned number) {
+        number_ = number;
+        std::string known;
+        for (const handler& h : handlers) {
+            if (!h.setting) continue;
+            known += (known.empty() ? "" : ", ") + std::string(h.shown);
+            std::string_view rest;
+            if (!directive(text, h.keyword, rest)) continue;
+            (this->*h.parse)(rest, false);
+            return;
+        }
+        const std::string_view word =
+            text.substr(0, std::min(text.find_first_of(" \t"), text.size()));
+        throw error(number, "'" + quoted_part(word) + "' is no setting (settings: " + known + ")");
+    }
+
     // After the last line.
     void finish() const {
         if (result_.runs.empty()) throw error(1, "the case has no '$ rook' line");
@@ -163,13 +181,15 @@ class case_parser {
   private:
     using parse_function = void (case_parser::*)(std::string_view rest, bool after_run);
     // A directive: the keyword that starts its line (`bare`: with no blank
-    // needed after it), how the list of known directives shows it, and what
-    // reads the rest of its line.
+    // needed after it), how the list of known directives shows it, what reads
+    // the rest of its line, and whether it is a setting: one that means the
+    // same without a run line before it, which a transcript's settings take.
     struct handler {
         std::string_view keyword;
         std::string_view shown;
         bool bare;
         parse_function parse;
+        bool setting = false;
     };
     static const handler handlers[10];
 
@@ -298,16 +318,16 @@ const case_parser::handler case_parser::handlers[10] = {
     {"$", "$ rook", false, &case_parser::run},
     {"<", "<", true, &case_parser::input},
     {"status", "status", false, &case_parser::status},
-    {"env", "env", false, &case_parser::env},
-    {"redact", "redact", false, &case_parser::redact},
+    {"env", "env", false, &case_parser::env, true},
+    {"redact", "redact", false, &case_parser::redact, true},
     {"check-stderr", "check-stderr", false, &case_parser::check_stderr},
     {"stderr-contains", "stderr-contains", false, &case_parser::stderr_contains},
     {file_exists_keyword, file_exists_keyword, false,
-     &case_parser::path_check<case_check::kind::file_exists, file_exists_keyword>},
+     &case_parser::path_check<case_check::kind::file_exists, file_exists_keyword>, true},
     {file_equals_keyword, file_equals_keyword, false,
-     &case_parser::path_check<case_check::kind::file_equals, file_equals_keyword>},
+     &case_parser::path_check<case_check::kind::file_equals, file_equals_keyword>, true},
     {file_absent_keyword, file_absent_keyword, false,
-     &case_parser::path_check<case_check::kind::file_absent, file_absent_keyword>},
+     &case_parser::path_check<case_check::kind::file_absent, file_absent_keyword>, true},
 };
 
 }  // namespace
@@ -351,6 +371,10 @@ case_definition parse_case(std::string name, std::string path, std::string_view 
     }
     parser.finish();
     return result;
+}
+
+void parse_case_setting(case_definition& definition, std::string_view text, unsigned line) {
+    case_parser(definition).setting(skip_blanks(text), line);
 }
 
 std::vector<case_definition> load_cases(const std::filesystem::path& dir,

@@ -14,8 +14,6 @@
 
 namespace golden {
 
-namespace {
-
 // Copies the case's prepared home, cases/NAME.home/, into the sandbox home
 // (copy_into_home); an entry that cannot be copied ends the scenario naming it.
 void copy_prepared_home(const std::string& name, const fs::path& home, source_position where) {
@@ -31,7 +29,6 @@ void copy_prepared_home(const std::string& name, const fs::path& home, source_po
     }
 }
 
-// The built-in placeholders of a case's runs in `home`, then its redactions.
 text_replacements case_replacements(const case_definition& definition, const fs::path& home,
                                     const tool_command& command) {
     text_replacements rules;
@@ -64,6 +61,65 @@ text_replacements case_replacements(const case_definition& definition, const fs:
     return rules;
 }
 
+void apply_case_settings(const case_definition& definition, tool_command& command) {
+    for (const case_env& variable : definition.env) command.env(variable.name, variable.value);
+}
+
+void check_after_last_run(const case_definition& definition, const fs::path& home,
+                          const tool_run& last, const text_replacements& rules,
+                          scenario_checks& check) {
+    const auto at = [&](unsigned line) {
+        return source_position{definition.path.c_str(), line, 1};
+    };
+    const std::string golden_name = "cases/" + definition.name;
+    for (const case_check& c : definition.checks) {
+        std::error_code unreadable;  // an entry whose metadata cannot be read does not exist
+        switch (c.what) {
+            case case_check::kind::stderr_contains:
+                check.stderr_contains(
+                    last, c.text,
+                    definition.name + " stderr should contain '" + c.text + "', got: ", at(c.line));
+                break;
+            case case_check::kind::file_exists:
+                check.that(last, fs::exists(home / c.text, unreadable), "file-exists " + c.text,
+                           at(c.line));
+                break;
+            case case_check::kind::file_absent:
+                check.that(last,
+                           fs::symlink_status(home / c.text, unreadable).type() ==
+                               fs::file_type::not_found,
+                           "file-absent " + c.text, at(c.line));
+                break;
+            case case_check::kind::file_equals:
+                check.file_equals(last, home, c.text, golden_name + ".files/" + c.text, rules,
+                                  at(c.line));
+                break;
+        }
+    }
+}
+
+runner::test_entry settings_entry(std::shared_ptr<const case_definition> settings,
+                                  std::shared_ptr<run_record> run,
+                                  std::function<void(scenario_checks&)> body) {
+    runner::test_description desc;
+    desc.name = "golden_" + settings->name;
+    desc.source_path = settings->path;
+    desc.start_line = 1;
+    desc.start_col = 1;
+    desc.end_line = 1;
+    desc.end_col = 1;
+    desc.kind = runner::test_kind::integration;
+    runner::test_function function = [settings = std::move(settings), run = std::move(run),
+                                      body = std::move(body),
+                                      name = desc.name]() -> runner::test_result {
+        run_scenario(*run, name, body);
+        return runner::status_result(0);
+    };
+    return {std::move(desc), std::move(function)};
+}
+
+namespace {
+
 void run_case(const case_definition& definition, scenario_checks& check) {
     // The file's positions: a failure points at the directive's line, column 1.
     const auto at = [&](unsigned line) {
@@ -82,7 +138,7 @@ void run_case(const case_definition& definition, scenario_checks& check) {
             command.arg(arg);
             shown += " " + shell_word(arg);
         }
-        for (const case_env& variable : definition.env) command.env(variable.name, variable.value);
+        apply_case_settings(definition, command);
         command.input(run.input);
         last = run_checked(command, "failed to run " + shown, at(run.line));
         if (&run == &definition.runs.back()) break;
@@ -107,50 +163,16 @@ void run_case(const case_definition& definition, scenario_checks& check) {
     }
     check.standard_output(*last, golden_name, rules, at(final_run.line));
     check.standard_error(*last, golden_name, &rules, definition.check_stderr, at(final_run.line));
-    for (const case_check& c : definition.checks) {
-        std::error_code unreadable;  // an entry whose metadata cannot be read does not exist
-        switch (c.what) {
-            case case_check::kind::stderr_contains:
-                check.stderr_contains(
-                    *last, c.text,
-                    definition.name + " stderr should contain '" + c.text + "', got: ", at(c.line));
-                break;
-            case case_check::kind::file_exists:
-                check.that(*last, fs::exists(home.path() / c.text, unreadable),
-                           "file-exists " + c.text, at(c.line));
-                break;
-            case case_check::kind::file_absent:
-                check.that(*last,
-                           fs::symlink_status(home.path() / c.text, unreadable).type() ==
-                               fs::file_type::not_found,
-                           "file-absent " + c.text, at(c.line));
-                break;
-            case case_check::kind::file_equals:
-                check.file_equals(*last, home.path(), c.text, golden_name + ".files/" + c.text,
-                                  rules, at(c.line));
-                break;
-        }
-    }
+    check_after_last_run(definition, home.path(), *last, rules, check);
 }
 
 }  // namespace
 
 runner::test_entry case_entry(std::shared_ptr<const case_definition> definition,
                               std::shared_ptr<run_record> run) {
-    runner::test_description desc;
-    desc.name = "golden_" + definition->name;
-    desc.source_path = definition->path;
-    desc.start_line = 1;
-    desc.start_col = 1;
-    desc.end_line = 1;
-    desc.end_col = 1;
-    desc.kind = runner::test_kind::integration;
-    runner::test_function function = [definition = std::move(definition), run = std::move(run),
-                                      name = desc.name]() -> runner::test_result {
-        run_scenario(*run, name, [&](scenario_checks& check) { run_case(*definition, check); });
-        return runner::status_result(0);
-    };
-    return {std::move(desc), std::move(function)};
+    const case_definition* read = definition.get();
+    return settings_entry(std::move(definition), std::move(run),
+                          [read](scenario_checks& check) { run_case(*read, check); });
 }
 
 }  // namespace golden

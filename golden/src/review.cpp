@@ -96,7 +96,9 @@ review_counts review_changes(const std::vector<pending_change>& changes, std::is
         }
         const std::string path = shown_golden_path(change.file);
         if (!all) {
-            out << "\n[" << (i + 1) << "/" << changes.size() << "] " << path
+            // A part of a file (a transcript's command) is named by its line.
+            const std::string line = change.part ? ":" + std::to_string(change.part->line) : "";
+            out << "\n[" << (i + 1) << "/" << changes.size() << "] " << path << line
                 << (change.created ? " (new file)" : "") << "\n";
             std::string diff =
                 unified_diff(change.old_content, change.content, "golden " + path, "actual");

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <system_error>
 
 #include "git_reminder.hpp"
+#include "golden/file_parts.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/platform.hpp"
 #include "golden/project_root.hpp"
@@ -82,12 +84,22 @@ bool handle_obsolete(const run_record& run, const golden_inventory& reads) {
     return true;
 }
 
-// Writes an accepted change as the update mode writes it, naming it.
-void write_change(run_record& run, const pending_change& change) {
+// Writes an accepted change as the update mode writes it, naming it. A part
+// of a file is written with the parts of it accepted before (`parts`), which
+// it joins once written.
+void write_change(run_record& run, const pending_change& change,
+                  std::vector<part_replacement>& parts) {
     const fs::path path = golden_dir() / fs::path(change.file);
     std::error_code made;
     fs::create_directories(path.parent_path(), made);
-    write_atomically(path, change.content);
+    if (change.part) {
+        std::vector<part_replacement> with = parts;
+        with.push_back({&*change.part, change.content});
+        write_atomically(path, with_parts(*change.part->whole, with));
+        parts = std::move(with);
+    } else {
+        write_atomically(path, change.content);
+    }
     tell_suite_stderr(written_line(change.file, change.created, change.before, change.after));
     if (change.created) run.note_created(shown_golden_path(change.file));
 }
@@ -103,15 +115,21 @@ int finish_run(run_record& run, std::size_t scenario_count, const golden_invento
     }
     if (run.settings().mode == update_mode::review) {
         std::vector<pending_change> changes = run.take_pending();
-        std::sort(changes.begin(), changes.end(),
-                  [](const auto& a, const auto& b) { return a.file < b.file; });
+        // The parts of one file in the file's order.
+        const auto offset = [](const pending_change& c) {
+            return c.part ? c.part->offset : std::size_t{0};
+        };
+        std::sort(changes.begin(), changes.end(), [&](const auto& a, const auto& b) {
+            return a.file != b.file ? a.file < b.file : offset(a) < offset(b);
+        });
         if (!changes.empty()) {
             bool write_failed = false;
+            std::map<std::string, std::vector<part_replacement>> accepted_parts;
             const review_counts counts = review_changes(
                 changes, in, out, colour,
                 [&](const pending_change& change) {
                     try {
-                        write_change(run, change);
+                        write_change(run, change, accepted_parts[change.file]);
                     } catch (const std::system_error& error) {
                         write_failed = true;
                         error_line("cannot record " + shown_golden_path(change.file) + ": " +

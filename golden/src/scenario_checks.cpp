@@ -375,19 +375,40 @@ void run_scenario(run_record& run, std::string_view name,
         for (const golden_record& record : records) {
             if (!record.differs) continue;
             changes.push_back({record.file, record.old_content, record.content, record.absent,
-                               record.before, record.after});
+                               record.before, record.after, record.part});
         }
         run.add_pending(std::move(changes));
         return;
     }
 
-    // The scenario's files are written all or none.
+    // The scenario's files are written all or none; the parts of one file
+    // together, as one write.
     std::vector<const golden_record*> differing;
+    std::vector<const golden_record*> written;  // the first record of each write
     std::vector<file_write> writes;
+    std::vector<std::string> composed;
+    composed.reserve(records.size());
     for (const golden_record& record : records) {
         if (!record.differs) continue;
         differing.push_back(&record);
-        writes.push_back({golden_dir() / record.file, record.content});
+        if (!record.part) {
+            written.push_back(&record);
+            writes.push_back({golden_dir() / record.file, record.content});
+            continue;
+        }
+        if (std::any_of(written.begin(), written.end(),
+                        [&](const golden_record* r) { return r->file == record.file; })) {
+            continue;
+        }
+        std::vector<part_replacement> parts;
+        for (const golden_record& other : records) {
+            if (other.differs && other.part && other.file == record.file) {
+                parts.push_back({&*other.part, other.content});
+            }
+        }
+        composed.push_back(with_parts(*record.part->whole, std::move(parts)));
+        written.push_back(&record);
+        writes.push_back({golden_dir() / record.file, composed.back()});
     }
     try {
         // A file golden of a case may stand in folders not made yet.
@@ -397,7 +418,7 @@ void run_scenario(run_record& run, std::string_view name,
         }
         write_all_atomically(writes);
     } catch (const file_write_error& error) {
-        const golden_record& failed = *differing[error.index()];
+        const golden_record& failed = *written[error.index()];
         step_failed("cannot record " + shown_golden_path(failed.file), describe(error),
                     failed.where);
     }

@@ -104,6 +104,14 @@ std::vector<std::string> split_words(std::string_view text);
 // Throws case_file_error.
 case_definition parse_case(std::string name, std::string path, std::string_view text);
 
+// Reads one line of a scenario's settings into `definition`, as parse_case
+// reads it in a case file: a directive of the case files that is a setting,
+// one that means the same without a run line (env, redact, file-exists,
+// file-equals, file-absent, and every directive the table marks as one).
+// Throws case_file_error ("PATH:LINE: reason", PATH the definition's) for
+// anything else or a setting that does not parse.
+void parse_case_setting(case_definition& definition, std::string_view text, unsigned line);
+
 // Every NAME.case in `dir`, in name order; none when `dir` does not exist.
 // `shown_dir` is the directory as errors and positions name it. Throws
 // case_file_error for a file that is not a valid case (a file larger than

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "golden/file_parts.hpp"
 #include "golden/suite_settings.hpp"
 
 namespace golden {
@@ -22,6 +24,9 @@ struct pending_change {
     bool created = false;     // the file is missing now
     std::string before;       // the old value as the update line shows it
     std::string after;        // the new value as the update line shows it
+    // A part of the file (a transcript's command): the contents are then the
+    // part's, and accepting it writes the file with the parts accepted so far.
+    std::optional<file_part> part = {};
 };
 
 class run_record {

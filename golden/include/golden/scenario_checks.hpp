@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "golden/file_parts.hpp"
 #include "golden/replacements.hpp"
 #include "golden/run_record.hpp"
 #include "golden/run_step.hpp"
@@ -52,6 +54,9 @@ struct golden_record {
     std::string before;       // the old value as shown in the update line
     std::string after;        // the new value as shown in the update line
     source_position where;
+    // A part of the file (a transcript's command): `content` and `old_content`
+    // are then the part's, and the file is written with every other byte kept.
+    std::optional<file_part> part = {};
 };
 
 // A check that failed: its own text, the label it gets after another one's
@@ -134,6 +139,12 @@ class scenario_checks {
     // and `condition_text`.
     void that(const tool_run& run, bool condition, std::string_view condition_text,
               source_position where = source_position::current());
+
+    // A check of the scenario's own that failed, kept as the others are.
+    void add_mismatch(check_mismatch failed) { mismatches_.push_back(std::move(failed)); }
+    // What a golden check of the scenario's own met in update mode.
+    void add_record(golden_record met) { records_.push_back(std::move(met)); }
+    update_mode mode() const { return mode_; }
 
     const std::vector<golden_record>& records() const { return records_; }
     // True while no check has failed.

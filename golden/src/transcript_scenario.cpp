@@ -1,0 +1,214 @@
+#include "golden/transcript_scenario.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "golden/case_scenario.hpp"
+#include "golden/diff.hpp"
+#include "golden/file_parts.hpp"
+#include "golden/sandbox.hpp"
+#include "golden/scenario_checks.hpp"
+#include "golden/tool_command.hpp"
+#include "golden/transcript_rewrite.hpp"
+#include "golden_match.hpp"
+#include "launch/process.hpp"
+
+namespace golden {
+
+namespace {
+
+std::string without_final_feed(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The bash command that runs `command` as the transcript's reader would: with
+// the sandbox environment of `tool`, in the home, standard error on the pipe
+// of standard output, and `rook` standing for the tool under test.
+tool_command bash_command(const tool_command& tool, const fs::path& home,
+                          const transcript_definition& transcript,
+                          const transcript_command& command) {
+    tool_command bash("bash");
+    bash.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(tool.program()) +
+                       " \"$@\"; }\n" + command.text);
+    for (const auto& [name, value] : tool.env_changes()) bash.env(name, value);
+    apply_case_settings(transcript.settings, bash);
+    bash.in_home(home);
+    bash.in_directory(home);
+    return bash;
+}
+
+std::string lines_text(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += c == '\n' ? 1 : 0;
+    return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
+// A command's expected lines as the update line shows them.
+std::string result_text(std::string_view expected, std::int32_t status) {
+    return lines_text(expected) + ", exit status " + std::to_string(status);
+}
+
+// The same for the bytes of a command's part, which end with "[N]" when the
+// status is not 0.
+std::string part_text(std::string_view part, std::int32_t status) {
+    std::size_t count = 0;
+    for (const char c : part) count += c == '\n' ? 1 : 0;
+    if (status != 0 && count > 0) --count;
+    return std::to_string(count) + (count == 1 ? " line" : " lines") + ", exit status " +
+           std::to_string(status);
+}
+
+// What one command met.
+struct command_result {
+    const transcript_command* command = nullptr;
+    std::string section;  // its part of the failure text; empty when it matched
+    std::string rerecorded;
+    std::int32_t status = 0;
+    bool differs = false;
+};
+
+}  // namespace
+
+namespace {
+
+void run_transcript(const transcript_definition& transcript, scenario_checks& check) {
+    const case_definition& settings = transcript.settings;
+    const auto at = [&](unsigned line) { return source_position{settings.path.c_str(), line, 1}; };
+    const sandbox home = sandbox_home(at(transcript.commands.front().line));
+    if (transcript.prepared_home) {
+        copy_prepared_home(settings.name, home.path(), at(transcript.commands.front().line));
+    }
+    const tool_command tool = rook_command(home.path());
+    const text_replacements rules = case_replacements(settings, home.path(), tool);
+    const std::vector<std::string> placeholders = rules.placeholders();
+    const update_mode mode = check.mode();
+    std::vector<command_result> results;
+    std::optional<tool_run> last;
+    for (const transcript_command& command : transcript.commands) {
+        const std::string position = settings.path + ":" + std::to_string(command.line);
+        last = run_checked(bash_command(tool, home.path(), transcript, command),
+                           "failed to run " + position + ": " + command.shown, at(command.line));
+        const run_result& result = last->result;
+        if (!result.status && mode != update_mode::off) {
+            runner::fail("nothing recorded: the command on line " + std::to_string(command.line) +
+                             " " + end_text(result.status, result.signal) +
+                             ", and an end by a signal is never recorded as an exit status",
+                         at(command.line));
+        }
+        std::string merged(result.out.text());
+        merged.append(result.err.text());
+        const std::string raw = with_final_feed(merged);
+        std::string redacted;
+        try {
+            redacted = rules.apply(raw);
+        } catch (const replacement_error& error) {
+            step_failed("cannot redact the output for " + position, error.what(), at(command.line));
+        }
+        const transcript_output output{redacted, raw, placeholders};
+        const std::int32_t status = result.status.value_or(-1);
+        command_result met{&command, {}, {}, status, false};
+        met.differs = !result.status || !command_matches(command, output, status);
+        if (met.differs) {
+            met.rerecorded = rerecorded_expected(command, output, status);
+            std::string section = position + ": " + command.shown;
+            const std::string diff = unified_diff(
+                golden_as_matched(command.expected, output_text{redacted, raw, placeholders}),
+                redacted, "golden", "actual");
+            if (!diff.empty()) section += "\n" + without_final_feed(diff);
+            if (!result.status) {
+                section += "\nthe command " + end_text(result.status, result.signal) +
+                           ", expected exit status " + std::to_string(command.status);
+            } else if (status != command.status) {
+                section += "\nexit status " + std::to_string(status) + ", expected " +
+                           std::to_string(command.status);
+            }
+            met.section = std::move(section);
+        }
+        results.push_back(std::move(met));
+    }
+
+    const std::string& whole = *transcript.text;
+    if (mode != update_mode::off) {
+        for (const command_result& met : results) {
+            const transcript_command& command = *met.command;
+            const std::string old_part = whole.substr(command.offset, command.length);
+            check.add_record(
+                {transcript.golden_file, met.differs ? met.rerecorded : old_part, met.differs,
+                 false, old_part,
+                 "line " + std::to_string(command.line) + ": " +
+                     result_text(command.expected, command.status),
+                 met.differs ? part_text(met.rerecorded, met.status)
+                             : part_text(old_part, command.status),
+                 at(command.line),
+                 file_part{transcript.text, command.offset, command.length, command.line}});
+        }
+    } else {
+        std::vector<file_part> parts;
+        std::vector<part_replacement> replacements;
+        parts.reserve(results.size());
+        for (const command_result& met : results) {
+            if (!met.differs) continue;
+            parts.push_back(
+                {transcript.text, met.command->offset, met.command->length, met.command->line});
+        }
+        std::size_t next = 0;
+        for (const command_result& met : results) {
+            if (met.differs) replacements.push_back({&parts[next++], met.rerecorded});
+        }
+        const std::string accepted = with_parts(whole, replacements);
+        bool first = true;
+        for (const command_result& met : results) {
+            if (!met.differs) continue;
+            const std::string position = settings.path + ":" + std::to_string(met.command->line);
+            check_mismatch failed{
+                first ? "the transcript differs at " + position + ": " + met.command->shown
+                      : std::string(),
+                position + ": " + met.command->shown,
+                {},
+                met.section,
+                at(met.command->line)};
+            if (first) {
+                failed.golden_file = transcript.golden_file;
+                failed.accepted = accepted;
+                failed.summary = "the transcript differs at " + position;
+            }
+            check.add_mismatch(std::move(failed));
+            first = false;
+        }
+    }
+    check_after_last_run(settings, home.path(), *last, rules, check);
+}
+
+// Where bash is looked for, once: none found registers transcripts as ignored.
+const std::optional<std::string>& bash_missing() {
+    static const std::optional<std::string> missing = []() -> std::optional<std::string> {
+        try {
+            launch::program_path("bash");
+            return std::nullopt;
+        } catch (const launch::start_error&) {
+            return "no bash on PATH: a transcript's commands are bash command lines";
+        }
+    }();
+    return missing;
+}
+
+}  // namespace
+
+runner::test_entry transcript_entry(std::shared_ptr<const transcript_definition> transcript,
+                                    std::shared_ptr<run_record> run) {
+    auto settings = std::shared_ptr<const case_definition>(transcript, &transcript->settings);
+    const transcript_definition* read = transcript.get();
+    runner::test_entry entry =
+        settings_entry(std::move(settings), std::move(run),
+                       [read](scenario_checks& check) { run_transcript(*read, check); });
+    if (!entry.desc.ignore && bash_missing()) {
+        entry.desc.ignore = true;
+        entry.desc.ignore_message = *bash_missing();
+    }
+    return entry;
+}
+
+}  // namespace golden
