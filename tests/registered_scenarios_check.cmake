@@ -112,6 +112,16 @@ endforeach()
 get_filename_component(project_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 file(MAKE_DIRECTORY "${work}/root/tests/golden" "${work}/root/target/debug")
 file(COPY "${project_root}/tests/golden/rook" DESTINATION "${work}/root/tests/golden")
+# The documents that tests/golden/rook/documents names come along: one it names
+# that is missing stops the suite before anything runs.
+file(STRINGS "${project_root}/tests/golden/rook/documents" documents REGEX "^[^#]")
+foreach(document IN LISTS documents)
+  string(STRIP "${document}" document)
+  if(document)
+    get_filename_component(folder "${work}/root/${document}" DIRECTORY)
+    file(COPY "${project_root}/${document}" DESTINATION "${folder}")
+  endif()
+endforeach()
 file(REMOVE "${work}/root/tests/golden/rook/cases/help.case")
 file(CREATE_LINK "${project_root}/target/debug/rook.exe" "${work}/root/target/debug/rook.exe"
      SYMBOLIC)

@@ -1,12 +1,15 @@
-// The registry: the nine scenarios in ascending name order, then the case files,
-// with every attribute, and positions that name each scenario function in the
-// suite's source file or the start of each case file.
+// The registry: the nine scenarios in ascending name order, then the case files
+// and transcripts, then the documents, with every attribute, and positions that
+// name each scenario function in the suite's source file or the start of each
+// case file, transcript or document.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "golden_rook.hpp"
@@ -20,16 +23,38 @@ std::vector<std::string> source_lines() {
     return lines;
 }
 
-// The names of the case files in the project's cases folder, in name order.
-std::vector<std::string> case_names() {
-    std::vector<std::string> names;
+// The scenarios that data defines, in registry order: the case files and the
+// transcripts of the project's cases folder together in name order, then the
+// documents that the list file names. Each is its scenario's name and the file
+// its positions name.
+std::vector<std::pair<std::string, std::string>> data_scenarios() {
+    std::vector<std::pair<std::string, std::string>> found;
     const auto dir = golden::golden_dir() / "cases";
-    if (!std::filesystem::exists(dir)) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() == ".case") names.push_back(entry.path().stem().native());
+    if (std::filesystem::exists(dir)) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const auto extension = entry.path().extension();
+            if (extension != ".case" && extension != ".md") continue;
+            found.emplace_back("golden_" + entry.path().stem().native(),
+                               "tests/golden/rook/cases/" + entry.path().filename().native());
+        }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(found.begin(), found.end());
+    std::ifstream documents(golden::golden_dir() / "documents");
+    for (std::string line; std::getline(documents, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        // golden_doc_ and the path's letters and digits in lower case, any other
+        // run of characters as one '_'.
+        std::string name = "golden_doc_";
+        for (const char c : line) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (name.back() != '_') {
+                name += '_';
+            }
+        }
+        found.emplace_back(name, line);
+    }
+    return found;
 }
 
 bool is_case(const runner::test_entry& entry) {
@@ -51,7 +76,7 @@ TEST(Registry, HoldsTheNineScenariosInAscendingNameOrderThenTheCases) {
         "golden_stop_nonexistent",
         "golden_unknown_cmd",
     };
-    for (const auto& name : case_names()) expected.push_back("golden_" + name);
+    for (const auto& [name, file] : data_scenarios()) expected.push_back(name);
     EXPECT_EQ(names, expected);
 }
 
@@ -61,8 +86,12 @@ TEST(Registry, EveryEntryIsAPlainIntegrationTestOfItsSource) {
         EXPECT_FALSE(entry.desc.ignore);
         EXPECT_FALSE(entry.desc.ignore_message.has_value());
         if (is_case(entry)) {
-            EXPECT_EQ(entry.desc.source_path,
-                      "tests/golden/rook/cases/" + entry.desc.name.substr(7) + ".case");
+            const auto scenarios = data_scenarios();
+            const auto found = std::find_if(scenarios.begin(), scenarios.end(), [&](const auto& s) {
+                return s.first == entry.desc.name;
+            });
+            ASSERT_NE(found, scenarios.end());
+            EXPECT_EQ(entry.desc.source_path, found->second);
         }
         EXPECT_EQ(entry.desc.expected.what, runner::expected_failure::kind::none);
         EXPECT_FALSE(entry.desc.compile_only);
