@@ -27,6 +27,7 @@ std::string_view trimmed(std::string_view text) {
 
 // A fence line: at most three blanks, then a run of at least three '`' or '~'.
 struct fence {
+    std::size_t indent = 0;  // the blanks before the run
     char mark = 0;
     std::size_t length = 0;
     std::string_view info;  // what follows the run, trimmed
@@ -43,7 +44,7 @@ std::optional<fence> fence_line(std::string_view line) {
     if (end - indent < 3) return std::nullopt;
     const std::string_view info = trimmed(line.substr(end));
     if (mark == '`' && info.find('`') != std::string_view::npos) return std::nullopt;
-    return fence{mark, end - indent, info};
+    return fence{indent, mark, end - indent, info};
 }
 
 bool closes(const fence& open, std::string_view line) {
@@ -183,6 +184,12 @@ class transcript_parser {
             state_ = state::prose;
             return;
         }
+        // Where the next line starts; the lines of an indented block lose as
+        // many blanks as its fence has.
+        const std::size_t next = offset + line.size() + ending.size();
+        for (std::size_t i = 0; i < fence_.indent && line.starts_with(' '); ++i) {
+            line.remove_prefix(1);
+        }
         if (command_line(line)) {
             end_command(offset);
             transcript_command command;
@@ -190,17 +197,18 @@ class transcript_parser {
             command.text = std::string(line.substr(2));
             command.shown = std::string(line);
             command.line_ending = std::string(ending.empty() ? "\n" : ending);
+            command.indent = std::string(fence_.indent, ' ');
             result_.commands.push_back(std::move(command));
             in_block_ = true;
             continuing_ = true;
-            start_expected(offset + line.size() + ending.size(), number + 1);
+            start_expected(next, number + 1);
             return;
         }
         if (continuation_line(line) && (!in_block_ || continuing_)) {
             if (!in_block_) throw error(number, "a '> ' line without a command before it");
             transcript_command& command = result_.commands.back();
             command.text += "\n" + std::string(line.substr(std::min<std::size_t>(2, line.size())));
-            start_expected(offset + line.size() + ending.size(), number + 1);
+            start_expected(next, number + 1);
             return;
         }
         if (!in_block_) {

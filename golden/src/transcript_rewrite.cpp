@@ -47,17 +47,30 @@ std::string rerecorded_expected(const transcript_command& command, const transcr
     for (const std::string_view line : common::lines(lines))
         all.push_back(common::without_feed(line));
     std::string result;
+    const std::string carriage_literal = std::string(literal_mark) + "\r";
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::string_view line = all[i];
+        // A line whose carriage return the transcript would read as part of
+        // its line ending keeps it as a literal line's last byte.
+        std::string line(all[i]);
+        if (line.ends_with(carriage_literal)) {
+            line.resize(line.size() - carriage_literal.size());
+            line += "\r";
+            line += literal_mark;
+        } else if (line.ends_with('\r')) {
+            line += literal_mark;
+        }
         const bool syntax =
             !line.ends_with(literal_mark) &&
             (line.starts_with("$ ") || (i == 0 && (line.starts_with("> ") || line == ">")) ||
              fence_like(line) || (i + 1 == all.size() && status_like(line)));
+        result += command.indent;
         if (syntax) result += any_text;
         result.append(line);
         result += command.line_ending;
     }
-    if (status != 0) result += "[" + std::to_string(status) + "]" + command.line_ending;
+    if (status != 0) {
+        result += command.indent + "[" + std::to_string(status) + "]" + command.line_ending;
+    }
     return result;
 }
 

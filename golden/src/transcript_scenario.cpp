@@ -8,6 +8,7 @@
 #include "golden/case_scenario.hpp"
 #include "golden/diff.hpp"
 #include "golden/file_parts.hpp"
+#include "golden/platform.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
 #include "golden/tool_command.hpp"
@@ -26,13 +27,17 @@ std::string without_final_feed(std::string text) {
 
 // The bash command that runs `command` as the transcript's reader would: with
 // the sandbox environment of `tool`, in the home, standard error on the pipe
-// of standard output, and `rook` standing for the tool under test.
+// of standard output, and `rook` standing for the tool under test (a path
+// made absolute, as the command runs in the home; a bare name looked up on
+// PATH, as for case runs).
 tool_command bash_command(const tool_command& tool, const fs::path& home,
                           const transcript_definition& transcript,
                           const transcript_command& command) {
+    std::string program = tool.program();
+    if (fs::path(program).has_parent_path()) program = path_text(fs::absolute(program));
     tool_command bash("bash");
-    bash.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(tool.program()) +
-                       " \"$@\"; }\n" + command.text);
+    bash.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(program) + " \"$@\"; }\n" +
+                       command.text);
     for (const auto& [name, value] : tool.env_changes()) bash.env(name, value);
     apply_case_settings(transcript.settings, bash);
     bash.in_home(home);
@@ -40,23 +45,11 @@ tool_command bash_command(const tool_command& tool, const fs::path& home,
     return bash;
 }
 
-std::string lines_text(std::string_view text) {
+// A command's expected lines (without "[N]") and status as the update line
+// shows them: "2 lines, exit status 3".
+std::string result_text(std::string_view lines, std::int32_t status) {
     std::size_t count = 0;
-    for (const char c : text) count += c == '\n' ? 1 : 0;
-    return std::to_string(count) + (count == 1 ? " line" : " lines");
-}
-
-// A command's expected lines as the update line shows them.
-std::string result_text(std::string_view expected, std::int32_t status) {
-    return lines_text(expected) + ", exit status " + std::to_string(status);
-}
-
-// The same for the bytes of a command's part, which end with "[N]" when the
-// status is not 0.
-std::string part_text(std::string_view part, std::int32_t status) {
-    std::size_t count = 0;
-    for (const char c : part) count += c == '\n' ? 1 : 0;
-    if (status != 0 && count > 0) --count;
+    for (const char c : lines) count += c == '\n' ? 1 : 0;
     return std::to_string(count) + (count == 1 ? " line" : " lines") + ", exit status " +
            std::to_string(status);
 }
@@ -69,10 +62,6 @@ struct command_result {
     std::int32_t status = 0;
     bool differs = false;
 };
-
-}  // namespace
-
-namespace {
 
 void run_transcript(const transcript_definition& transcript, scenario_checks& check) {
     const case_definition& settings = transcript.settings;
@@ -135,13 +124,15 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         for (const command_result& met : results) {
             const transcript_command& command = *met.command;
             const std::string old_part = whole.substr(command.offset, command.length);
+            const std::string before = "line " + std::to_string(command.line) + ": " +
+                                       result_text(command.expected, command.status);
+            std::string_view written = met.rerecorded;
+            if (met.differs && met.status != 0) {  // its last line is "[N]"
+                written.remove_suffix(written.size() - written.rfind('[', written.size()));
+            }
             check.add_record(
                 {transcript.golden_file, met.differs ? met.rerecorded : old_part, met.differs,
-                 false, old_part,
-                 "line " + std::to_string(command.line) + ": " +
-                     result_text(command.expected, command.status),
-                 met.differs ? part_text(met.rerecorded, met.status)
-                             : part_text(old_part, command.status),
+                 false, old_part, before, met.differs ? result_text(written, met.status) : before,
                  at(command.line),
                  file_part{transcript.text, command.offset, command.length, command.line}});
         }

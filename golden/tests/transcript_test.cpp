@@ -58,8 +58,12 @@ TEST(TranscriptFile, ReadsCommandsTheirExpectedLinesAndStatusFromConsoleBlocksOn
         {"CRLF lines: the carriage returns are line endings",
          "```console\r\n$ rook list\r\n[..]\r\n[2]\r\n```\r\n",
          {{2, "rook list", "[..]\n", 2, "[..]\r\n[2]\r\n"}}},
+        {"an indented block's lines lose the fence's indent",
+         "1. Step:\n\n   ```console\n   $ rook list\n     two\n   [2]\n   ```\n",
+         {{4, "rook list", "  two\n", 2, "     two\n   [2]\n"}}},
         {"a shorter fence does not close a longer one",
-         "````console\n$ echo '```'\n```\n````\n", {{2, "echo '```'", "```\n", 0, "```\n"}}},
+         "````console\n$ echo '```'\n```\n````\n",
+         {{2, "echo '```'", "```\n", 0, "```\n"}}},
     };
     for (const parse_case& c : table) {
         SCOPED_TRACE(c.label);
@@ -73,19 +77,19 @@ TEST(TranscriptFile, ReadsCommandsTheirExpectedLinesAndStatusFromConsoleBlocksOn
             EXPECT_EQ(got.expected, want.expected);
             EXPECT_EQ(got.status, want.status);
             EXPECT_EQ(t.text->substr(got.offset, got.length), want.part);
-            EXPECT_EQ(got.expected_line, want.line + 1 + static_cast<unsigned>(std::count(
-                                                             want.text.begin(), want.text.end(),
-                                                             '\n')));
+            EXPECT_EQ(got.expected_line, want.line + 1 +
+                                             static_cast<unsigned>(std::count(
+                                                 want.text.begin(), want.text.end(), '\n')));
         }
     }
 }
 
 TEST(TranscriptFile, TakesTheCaseFileSettingsFromGoldenComments) {
-    const transcript_definition t =
-        parsed("<!-- golden: redact ID [0-9a-f]{4} -->\n"
-               "<!-- an ordinary comment\n```console\n$ not run\n```\n-->\n"
-               "<!-- golden:\n  env A=1\n\n  # a comment\n  file-exists x/y -->\n"
-               "```console\n$ rook list\n```\n");
+    const transcript_definition t = parsed(
+        "<!-- golden: redact ID [0-9a-f]{4} -->\n"
+        "<!-- an ordinary comment\n```console\n$ not run\n```\n-->\n"
+        "<!-- golden:\n  env A=1\n\n  # a comment\n  file-exists x/y -->\n"
+        "```console\n$ rook list\n```\n");
     ASSERT_EQ(t.settings.redactions.size(), 1u);
     EXPECT_EQ(t.settings.redactions[0].name, "ID");
     EXPECT_EQ(t.settings.redactions[0].line, 1u);
@@ -149,6 +153,10 @@ TEST(TranscriptRewrite, KeepsMatchingLinesAndWritesOutputThatReadsAsSyntaxSoItSt
         {"a wildcard in the output is literal", "```console\n$ c\n```\n", "a [..] b\n", 0,
          "a [..] b (literal)\n"},
         {"an empty output", "```console\n$ c\nx\n```\n", "", 0, ""},
+        {"a carriage return before a line feed stays the line's", "```console\r\n$ c\r\n```\r\n",
+         "a\r\n[..]\r\nb\n", 0, "a\r (literal)\r\n[..]\r (literal)\r\nb\r\n"},
+        {"an indented block stays indented", "  ```console\n  $ c\n  old\n  ```\n", "new\n", 2,
+         "  new\n  [2]\n"},
     };
     for (const rewrite_case& c : table) {
         SCOPED_TRACE(c.label);
@@ -161,8 +169,7 @@ TEST(TranscriptRewrite, KeepsMatchingLinesAndWritesOutputThatReadsAsSyntaxSoItSt
         EXPECT_EQ(part, c.part);
         // What is written reads back as the command's expected lines, and matches.
         golden::file_part where{t.text, t.commands[0].offset, t.commands[0].length, 2};
-        const transcript_definition again =
-            parsed(golden::with_parts(*t.text, {{&where, part}}));
+        const transcript_definition again = parsed(golden::with_parts(*t.text, {{&where, part}}));
         ASSERT_EQ(again.commands.size(), 1u);
         EXPECT_TRUE(golden::command_matches(again.commands[0], met, c.status));
     }

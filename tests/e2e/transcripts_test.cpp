@@ -116,6 +116,19 @@ TEST(Transcript, OfSeveralBlocksPassesWithWildcardsPlaceholdersRedactionsAndLite
     EXPECT_EQ(content(cases / "t.md"), passing);
 }
 
+TEST(Transcript, IsIgnoredWithItsReasonWhereNoBashIsFound) {
+    install_transcript(passing);
+    const e2e::suite_env env;
+    const e2e::suite_run run =
+        env.run({"PATH=" + (env.dir() / "empty").native()}, {"--exact", "golden_t"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(
+        e2e::reported(run, "golden_t",
+                      "ignored, no bash on PATH: a transcript's commands are bash command lines"))
+        << run.out;
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
 struct mismatch_case {
     const char* label;
     std::string block;
@@ -128,8 +141,9 @@ TEST(Transcript, AMismatchFailsAtItsCommandsLineWithItsDiffAndStatus) {
         {"a changed output", "```console\n$ rook both\nout1\nerr1\nout3\n```\n", 2,
          at + ":2: $ rook both\n--- golden\n+++ actual\n@@ -1,3 +1,3 @@\n out1\n err1\n-out3\n"
               "+out2\n"},
-        {"a changed status", "text\n\n```console\n$ rook deliver nosuch x\nNO_PERCH:nosuch\n[4]\n```\n",
-         4, at + ":4: $ rook deliver nosuch x\nexit status 3, expected 4\n"},
+        {"a changed status",
+         "text\n\n```console\n$ rook deliver nosuch x\nNO_PERCH:nosuch\n[4]\n```\n", 4,
+         at + ":4: $ rook deliver nosuch x\nexit status 3, expected 4\n"},
         {"a missing [N]", "```console\n$ rook deliver nosuch x\nNO_PERCH:nosuch\n```\n", 2,
          at + ":2: $ rook deliver nosuch x\nexit status 3, expected 0\n"},
         {"a line inside a pipeline's output",
@@ -184,7 +198,8 @@ TEST(Transcript, EveryCommandRunsAfterAMismatchAndAllMismatchesAreOneFailure) {
 }
 
 TEST(Transcript, AHangingCommandIsEndedByTheTimeLimit) {
-    install_transcript("```console\n$ rook both\nout1\nerr1\nout2\n$ sleep 60; echo late\nlate\n```\n");
+    install_transcript(
+        "```console\n$ rook both\nout1\nerr1\nout2\n$ sleep 60; echo late\nlate\n```\n");
     const e2e::suite_env env;
     const e2e::suite_run run = env.run({"GOLDEN_ROOK_TIMEOUT=1"}, {"--exact", "golden_t"});
     EXPECT_EQ(run.exit_code, 101) << run.out;
@@ -213,9 +228,9 @@ update_texts differing_transcript(const std::string& eol) {
     };
     const std::string head = lines({"# Title", "", "Prose  stays, *as* written.  ", "",
                                     "```console", "$ echo 'id 42'; rook both", "id [..]"});
-    const std::string tail = lines({"```", "", "More prose.", "```console",
-                                    "$ rook deliver nosuch x", "NO_PERCH:nosuch", "[3]", "```",
-                                    "", "```console", "$ rook setup alpha", "READY:[..]"});
+    const std::string tail =
+        lines({"```", "", "More prose.", "```console", "$ rook deliver nosuch x", "NO_PERCH:nosuch",
+               "[3]", "```", "", "```console", "$ rook setup alpha", "READY:[..]"});
     return {head + lines({"out1", "err9", "out2"}) + tail + lines({"[2]", "```", "end"}),
             head + lines({"out1", "err1", "out2"}) + tail + lines({"```", "end"})};
 }
@@ -229,16 +244,44 @@ TEST(Transcript, UpdateRewritesOnlyTheLinesThatDifferAndKeepsEveryOtherByte) {
         const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_t"});
         EXPECT_EQ(run.exit_code, 0) << run.out;
         EXPECT_EQ(content(cases / "t.md"), texts.after);
-        EXPECT_NE(run.err.find("updated " + at + ": line 6: 4 lines, exit status 0 -> "
-                                                 "4 lines, exit status 0\n"),
+        EXPECT_NE(run.err.find("updated " + at +
+                               ": line 6: 4 lines, exit status 0 -> "
+                               "4 lines, exit status 0\n"),
                   std::string::npos)
             << run.err;
-        EXPECT_NE(run.err.find("updated " + at + ": line 21: 1 line, exit status 2 -> "
-                                                 "1 line, exit status 0\n"),
+        EXPECT_NE(run.err.find("updated " + at +
+                               ": line 21: 1 line, exit status 2 -> "
+                               "1 line, exit status 0\n"),
                   std::string::npos)
             << run.err;
         // The rewritten transcript passes.
         EXPECT_EQ(env.run({}, {"--exact", "golden_t"}).exit_code, 0);
+    }
+}
+
+TEST(Transcript, UpdateRecordsOnlyWhatTwoRunsAgreeOnAfterTheRedactions) {
+    const std::string block = "```console\n$ rook number\nid 00000x\n```\n";
+    const e2e::suite_env env;
+    {
+        SCOPED_TRACE("a varying number");
+        install_transcript(block);
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_t"});
+        EXPECT_EQ(run.exit_code, 101) << run.out;
+        EXPECT_NE(run.out.find("nothing recorded: the tool's results differ between two runs in "
+                               "fresh sandbox homes\n" +
+                               at + ":\n--- first run\n+++ second run\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(content(cases / "t.md"), block);
+    }
+    {
+        SCOPED_TRACE("the number redacted");
+        install_transcript("<!-- golden: redact NUM [0-9]{5} -->\n" + block);
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_t"});
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_EQ(
+            content(cases / "t.md"),
+            "<!-- golden: redact NUM [0-9]{5} -->\n```console\n$ rook number\nid [NUM]\n```\n");
     }
 }
 
@@ -269,9 +312,9 @@ std::string review_in_terminal(const e2e::suite_env& env, std::vector<std::strin
                              "TEST_UNDECLARED_OUTPUTS_DIR", "NO_COLOR"}) {
         words.insert(words.end(), {"-u", name});
     }
-    words.insert(words.end(), {"TERM=dumb", "TMPDIR=" + env.tmp().native(),
-                               "GOLDEN_ROOK_UPDATE=review", GOLDEN_ROOK_E2E_SUITE, "-q",
-                               "--exact", "golden_t"});
+    words.insert(words.end(),
+                 {"TERM=dumb", "TMPDIR=" + env.tmp().native(), "GOLDEN_ROOK_UPDATE=review",
+                  GOLDEN_ROOK_E2E_SUITE, "-q", "--exact", "golden_t"});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -354,7 +397,8 @@ TEST(Documents, TheListedDocumentRunsAndAChangedToolFailsItAtTheDocumentsLine) {
     e2e::write_tool(e2e::scratch_tool, changed);
     const e2e::suite_run failed = env.run({}, {"--exact", "golden_doc_guide_usage_md"});
     EXPECT_EQ(failed.exit_code, 101) << failed.out;
-    const auto failure = e2e::find_failure(failed.out, "golden_doc_guide_usage_md", "guide/Usage.md");
+    const auto failure =
+        e2e::find_failure(failed.out, "golden_doc_guide_usage_md", "guide/Usage.md");
     ASSERT_TRUE(failure) << failed.out;
     EXPECT_EQ(failure->line, 6u);
     EXPECT_TRUE(failure->rest.starts_with(
@@ -368,8 +412,7 @@ TEST(Documents, TheListedDocumentRunsAndAChangedToolFailsItAtTheDocumentsLine) {
     std::string after = guide;
     after.replace(after.find("No rooks."), 9, "No perches.");
     EXPECT_EQ(content(e2e::scratch_root / "guide/Usage.md"), after);
-    EXPECT_NE(update.err.find("updated guide/Usage.md: line 6: "), std::string::npos)
-        << update.err;
+    EXPECT_NE(update.err.find("updated guide/Usage.md: line 6: "), std::string::npos) << update.err;
 }
 
 TEST(Transcript, ErrorsStopTheSuiteBeforeAnythingRunsNamingFileAndLine) {
@@ -384,8 +427,9 @@ TEST(Transcript, ErrorsStopTheSuiteBeforeAnythingRunsNamingFileAndLine) {
          "error: " + at + ":1: the pattern of redact T does not compile: "},
         {{{"tests/golden/rook/cases/t.md", "```console\n$ rook list\n```\n"},
           {"tests/golden/rook/cases/t.case", "$ rook list\n"}},
-         "error: " + at + ":1: t.case names the scenario golden_t too: one NAME is a case file "
-                          "or a transcript\n"},
+         "error: " + at +
+             ":1: t.case names the scenario golden_t too: one NAME is a case file "
+             "or a transcript\n"},
         {{{"tests/golden/rook/cases/setup.md", "```console\n$ rook list\n```\n"}},
          "error: tests/golden/rook/cases/setup.md:1: the case is named golden_setup, as a "
          "scenario of the suite is\n"},

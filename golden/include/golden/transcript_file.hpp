@@ -40,8 +40,11 @@ struct transcript_command {
     std::size_t offset = 0;
     std::size_t length = 0;
     unsigned expected_line = 0;
-    // The line ending the update mode writes: that of the "$ " line.
+    // The line ending the update mode writes: that of the "$ " line; and the
+    // blanks it writes before each line: those of the block's fence (which
+    // every line of the block loses when it is read).
     std::string line_ending = "\n";
+    std::string indent;
 };
 
 struct transcript_definition {

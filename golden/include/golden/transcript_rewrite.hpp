@@ -35,7 +35,9 @@ bool command_matches(const transcript_command& command, const transcript_output&
 // that still matches kept (wildcards, placeholders, literal lines), the others
 // the output's; an output line that reads as golden syntax as a literal line,
 // and one that reads as a command, a continuation, a fence or the status with
-// a leading "[..]"; "[N]" last when `status` is not 0.
+// a leading "[..]", one that ends in a carriage return as a literal line
+// (the return before the mark); "[N]" last when `status` is not 0; each line
+// with the block's indent.
 std::string rerecorded_expected(const transcript_command& command, const transcript_output& output,
                                 std::int32_t status);
 
