@@ -198,9 +198,9 @@ golden::golden_inventory golden_reads(
     }
     for (const char* name : nine_with_stdout) reads.files.insert(std::string(name) + ".stdout");
     // What a scenario with these settings reads beside its own file.
-    const auto setting_reads = [&](const case_definition& settings) {
+    const auto setting_reads = [&](const case_definition& settings, bool prepared_home) {
         const std::string stem = "cases/" + settings.name;
-        reads.trees.insert(stem + ".home");
+        if (prepared_home) reads.trees.insert(stem + ".home");
         for (const case_check& check : settings.checks) {
             if (check.what == case_check::kind::file_equals) {
                 reads.files.insert(stem + ".files/" + check.text);
@@ -212,13 +212,12 @@ golden::golden_inventory golden_reads(
         for (const char* suffix : {".case", ".exitcode", ".stdout", ".stderr"}) {
             reads.files.insert(stem + suffix);
         }
-        setting_reads(definition);
+        setting_reads(definition, true);
     }
     for (const transcript_definition& transcript : transcripts) {
         // A document lies outside the golden folder; only the list names it.
-        if (!transcript.prepared_home) continue;
-        reads.files.insert(transcript.golden_file);
-        setting_reads(transcript.settings);
+        if (transcript.prepared_home) reads.files.insert(transcript.golden_file);
+        setting_reads(transcript.settings, transcript.prepared_home);
     }
     if (!transcripts.empty() || fs::exists(golden_dir() / "documents")) {
         reads.files.insert("documents");

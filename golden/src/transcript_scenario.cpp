@@ -1,5 +1,6 @@
 #include "golden/transcript_scenario.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,16 @@ std::string without_final_feed(std::string text) {
     return text;
 }
 
+// True for a command that is the word rook and words that bash leaves as they
+// stand (letters, digits and /._+-:@%,= between blanks).
+bool plain_tool_words(std::string_view text) {
+    if (text != "rook" && !text.starts_with("rook ")) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view(" /._+-:@%,=").find(c) != std::string_view::npos;
+    });
+}
+
 // The bash command that runs `command` as the transcript's reader would: with
 // the sandbox environment of `tool`, in the home, standard error on the pipe
 // of standard output, and `rook` standing for the tool under test (a path
@@ -36,8 +47,14 @@ tool_command bash_command(const tool_command& tool, const fs::path& home,
     std::string program = tool.program();
     if (fs::path(program).has_parent_path()) program = path_text(fs::absolute(program));
     tool_command bash("bash");
-    bash.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(program) + " \"$@\"; }\n" +
-                       command.text);
+    if (plain_tool_words(command.text)) {
+        // The same words, with no function call between bash and the tool.
+        bash.arg("-c").arg("exec 2>&1\nexec " + shell_word(program) +
+                           command.text.substr(std::string_view("rook").size()));
+    } else {
+        bash.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(program) + " \"$@\"; }\n" +
+                           command.text);
+    }
     for (const auto& [name, value] : tool.env_changes()) bash.env(name, value);
     apply_case_settings(transcript.settings, bash);
     bash.in_home(home);
@@ -190,8 +207,9 @@ const std::optional<std::string>& bash_missing() {
 
 runner::test_entry transcript_entry(std::shared_ptr<const transcript_definition> transcript,
                                     std::shared_ptr<run_record> run) {
-    auto settings = std::shared_ptr<const case_definition>(transcript, &transcript->settings);
     const transcript_definition* read = transcript.get();
+    // The settings share the transcript's ownership.
+    auto settings = std::shared_ptr<const case_definition>(std::move(transcript), &read->settings);
     runner::test_entry entry =
         settings_entry(std::move(settings), std::move(run),
                        [read](scenario_checks& check) { run_transcript(*read, check); });

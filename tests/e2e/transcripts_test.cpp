@@ -454,7 +454,7 @@ TEST(Transcript, ErrorsStopTheSuiteBeforeAnythingRunsNamingFileAndLine) {
     }
 }
 
-TEST(Transcript, AStrayGoldenBesideItIsObsoleteItsHomeAndFilesAreNot) {
+TEST(Transcript, ItsHomeAndFileGoldensAreReadAndRecordedWithItAndAStrayGoldenIsObsolete) {
     install_transcript(
         "<!-- golden: file-equals box -->\n```console\n$ echo kept | rook store\nstored\n"
         "$ cat seed\nseeded\n```\n",
@@ -474,6 +474,15 @@ TEST(Transcript, AStrayGoldenBesideItIsObsoleteItsHomeAndFilesAreNot) {
     const e2e::suite_run failed = env.run({}, {"--exact", "golden_t"});
     EXPECT_EQ(failed.exit_code, 101) << failed.out;
     EXPECT_NE(failed.out.find("-other\n+kept\n"), std::string::npos) << failed.out;
+    // The update mode writes the transcript and the file golden together.
+    const std::string before = content(cases / "t.md");
+    std::string changed = before;
+    changed.replace(changed.find("stored\n"), 7, "stashed\n");
+    e2e::write_file(cases / "t.md", changed);
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_t"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_EQ(content(cases / "t.md"), before);
+    EXPECT_EQ(content(cases / "t.files/box"), "kept\n");
 }
 
 }  // namespace
