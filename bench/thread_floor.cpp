@@ -1,9 +1,10 @@
 // The floor of a runner that gives each test a thread of its own: N tests, each
 // run on a new named thread with a 2 MiB stack (the runner's default), its output
 // captured into a string, its result handed over to the main thread through a
-// mutex, a condition variable and a queue, the thread joined and one result line
-// written to standard output; at most THREADS tests at once. No filters, no
-// report forms, no timing: what any such runner must do per test, and no more.
+// mutex, a condition variable and a queue, one result line written to standard
+// output, and the thread joined once the next tests have started (its end then
+// holds up nothing); at most THREADS tests at once. No filters, no report forms,
+// no timing: what any such runner must do per test, and no more.
 //
 // usage: thread_floor N trivial|print THREADS
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     std::size_t started = 0;
     std::size_t finished = 0;
     std::size_t passed = 0;
+    std::optional<std::size_t> ending;  // reported, its thread not yet joined
     while (finished < count) {
         while (started < count && started - finished < threads) {
             auto* start = new test_start{started, print, &results};
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
             }
             ++started;
         }
+        if (ending) pthread_join(running[*ending], nullptr);
         record done;
         {
             std::unique_lock lock(results.mutex);
@@ -92,12 +96,13 @@ int main(int argc, char** argv) {
             done = std::move(results.queue.front());
             results.queue.pop_front();
         }
-        pthread_join(running[done.test], nullptr);
         ++finished;
         ++passed;
         std::printf("test s_%07zu ... ok\n", done.test);
         std::fflush(stdout);
+        ending = done.test;
     }
+    if (ending) pthread_join(running[*ending], nullptr);
     pthread_attr_destroy(&attributes);
     std::printf("%zu passed, 0 failed\n", passed);
     return 0;

@@ -9,7 +9,8 @@
 namespace common {
 
 // A source of random names made of lower-case letters and digits, seeded from
-// the system's random device; one per search for a free name.
+// the system's random device (read once a process) and the number of sources
+// made before it; one per search for a free name.
 class random_names {
   public:
     random_names();

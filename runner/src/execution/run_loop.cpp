@@ -37,12 +37,27 @@ class loop {
                            [](const auto& thread) { return thread.has_value(); });
     }
 
+    // Joins the thread of the test reported last. A test's thread has sent its
+    // record when it is reported; it is joined once the next tests have been
+    // started (or the run ends), so that the rest of its end, after its record,
+    // does not hold up the run.
+    void join_ending() {
+        if (!ending_) return;
+        if (auto& thread = threads_[*ending_]) {
+            thread->join();
+            thread.reset();
+        }
+        ending_.reset();
+    }
+
     void serial() {
         for (std::size_t i = 0; i < plan_.tests.size(); ++i) {
-            if (!report_start(i)) return;
+            if (!report_start(i)) return join_ending();
             start(i);
-            if (finish(channel_.receive())) return;
+            join_ending();
+            if (finish(channel_.receive())) return join_ending();
         }
+        join_ending();
     }
 
     void parallel() {
@@ -59,12 +74,13 @@ class loop {
             while (pending < plan_.threads && next < plan_.tests.size()) {
                 const std::size_t i = next++;
                 const auto at = clock.now() + plan_.notice_after;
-                if (!report_start(i)) return;
+                if (!report_start(i)) return join_ending();
                 running[i] = true;
                 ++pending;
                 deadlines.push_back({i, at});
                 start(i);
             }
+            join_ending();
             std::optional<completion_record> record;
             while (!record) {
                 if (deadlines.empty()) {
@@ -84,8 +100,9 @@ class loop {
             }
             running[record->test] = false;
             --pending;
-            if (finish(std::move(*record))) return;
+            if (finish(std::move(*record))) return join_ending();
         }
+        join_ending();
     }
 
   private:
@@ -116,6 +133,12 @@ class loop {
         const test_job job{i, &entry, plan_.capture, &plan_.time, &channel_, plan_.stack_size};
         std::error_code error;
         threads_[i] = test_thread::start(job, error);
+        if (!threads_[i] && error == std::errc::resource_unavailable_try_again && ending_) {
+            // The ended test's thread may hold the last one there is.
+            join_ending();
+            error.clear();
+            threads_[i] = test_thread::start(job, error);
+        }
         if (threads_[i]) return;
         if (error == std::errc::resource_unavailable_try_again) {
             // A temporary shortage of threads: the runner's own thread runs the
@@ -131,10 +154,7 @@ class loop {
     // report files closed).
     bool finish(completion_record record) {
         const test_description& test = plan_.tests[record.test].desc;
-        if (auto& thread = threads_[record.test]) {
-            thread->join();
-            thread.reset();
-        }
+        ending_ = record.test;
         const auto lock = lock_progress();
         if (plan_.progress != nullptr) {
             if (plan_.progress->closed) return true;
@@ -154,6 +174,7 @@ class loop {
     results::run_totals& totals_;
     completion_channel channel_;
     std::vector<std::optional<test_thread>> threads_;
+    std::optional<std::size_t> ending_;  // reported, its thread not yet joined
 };
 
 // Loops whose tests were abandoned, kept until the process ends: their threads
@@ -172,7 +193,8 @@ void run_tests(std::shared_ptr<const run_plan> plan, report::report& form,
         // Tests still running when the run is decided (fail-fast, an output error,
         // a thread that cannot be started) are abandoned: never joined, they keep
         // the loop, with its share of the plan and the channel they use, until the
-        // process ends.
+        // process ends. A reported test's thread has sent its record: it is joined.
+        state->join_ending();
         if (state->running()) abandoned_loops().push_back(std::move(state));
     };
     try {
