@@ -12,6 +12,7 @@
 #include "golden/review.hpp"
 #include "golden/scenario_checks.hpp"
 #include "golden/tool_command.hpp"
+#include "golden_recorder.hpp"
 #include "runner/main.hpp"
 #include "runner/notices.hpp"
 
@@ -82,16 +83,6 @@ bool handle_obsolete(const run_record& run, const golden_inventory& reads) {
     return true;
 }
 
-// Writes an accepted change as the update mode writes it, naming it.
-void write_change(run_record& run, const pending_change& change) {
-    const fs::path path = golden_dir() / fs::path(change.file);
-    std::error_code made;
-    fs::create_directories(path.parent_path(), made);
-    write_atomically(path, change.content);
-    tell_suite_stderr(written_line(change.file, change.created, change.before, change.after));
-    if (change.created) run.note_created(shown_golden_path(change.file));
-}
-
 }  // namespace
 
 int finish_run(run_record& run, std::size_t scenario_count, const golden_inventory& reads,
@@ -111,7 +102,7 @@ int finish_run(run_record& run, std::size_t scenario_count, const golden_invento
                 changes, in, out, colour,
                 [&](const pending_change& change) {
                     try {
-                        write_change(run, change);
+                        record_goldens(run, {change});
                     } catch (const std::system_error& error) {
                         write_failed = true;
                         error_line("cannot record " + shown_golden_path(change.file) + ": " +

@@ -19,6 +19,8 @@
 
 namespace golden {
 
+struct golden_data;
+
 // A finished tool run as the checks see it: the command as run and what it left.
 struct tool_run {
     tool_command command;
@@ -145,11 +147,11 @@ class scenario_checks {
     void finish() const;
 
   private:
-    // A golden text check: `label` names the stream in "also: LABEL differs",
-    // `message` follows the equality failure's first line when not empty.
-    void golden_text(const tool_run& run, const std::string& file, std::string_view actual,
-                     const text_replacements* rules, bool required, std::string_view label,
-                     std::string_view message, source_position where);
+    // A golden check of `actual` against `data`: `label` names the stream in
+    // "also: LABEL differs", `message` follows the equality failure's first
+    // line when not empty.
+    void golden_text(const tool_run& run, const golden_data& data, std::string_view actual,
+                     std::string_view label, std::string_view message, source_position where);
 
     // What a failed check adds to its mismatch beyond its text and label: the
     // diff, and for a golden check its file and what accepts the actual output.
