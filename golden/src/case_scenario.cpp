@@ -147,7 +147,9 @@ runner::test_entry case_entry(std::shared_ptr<const case_definition> definition,
     desc.kind = runner::test_kind::integration;
     runner::test_function function = [definition = std::move(definition), run = std::move(run),
                                       name = desc.name]() -> runner::test_result {
-        run_scenario(*run, name, [&](scenario_checks& check) { run_case(*definition, check); });
+        run_scenario(
+            *run, name, [&](scenario_checks& check) { run_case(*definition, check); },
+            failure_texts::plain);
         return runner::status_result(0);
     };
     return {std::move(desc), std::move(function)};

@@ -23,8 +23,8 @@ golden_comparison compare_golden(const golden_data& data, std::string_view actua
                                  source_position where) {
     golden_comparison result;
     std::error_code error;
-    result.absent = fs::symlink_status(golden_dir() / data.file, error).type() ==
-                    fs::file_type::not_found;
+    result.absent =
+        fs::symlink_status(golden_dir() / data.file, error).type() == fs::file_type::not_found;
     if (result.absent && !data.required) return result;
     const bool text = data.kind == golden_data::form::text;
     // The output as it was read, or its redacted copy where replacements apply.
@@ -51,7 +51,8 @@ golden_comparison compare_golden(const golden_data& data, std::string_view actua
     }
     result.golden = golden_file(data.file, where);
     if (text ? text_matches(result.golden, output) : result.golden == actual) return result;
-    const std::string shown_golden = text ? golden_as_matched(result.golden, output) : result.golden;
+    const std::string shown_golden =
+        text ? golden_as_matched(result.golden, output) : result.golden;
     result.mismatch = golden_mismatch{
         accepting(result.golden), std::string(actual),
         without_final_feed(unified_diff(shown_golden, actual,

@@ -35,8 +35,8 @@ struct golden_mismatch {
 };
 
 struct golden_comparison {
-    bool absent = false;  // the golden file is missing
-    std::string golden;   // what it holds now; empty when missing
+    bool absent = false;                      // the golden file is missing
+    std::string golden;                       // what it holds now; empty when missing
     std::optional<golden_mismatch> mismatch;  // none: the output matches
 };
 

@@ -97,9 +97,14 @@ void scenario_checks::exit_code(const tool_run& run, std::string_view golden_nam
         missing_golden(run, file, failure.message(), std::to_string(actual) + "\n", where);
         return;
     }
+    const bool plain = place_.texts == failure_texts::plain;
+    const std::string values = std::to_string(actual) + ", golden " + std::to_string(golden);
     keep_failure(
-        run, "exit code " + std::to_string(actual) + ", golden " + std::to_string(golden),
-        [&] { runner::assert_eq(actual, golden, message, where); },
+        run, (plain ? "exit status " : "exit code ") + values,
+        [&] {
+            if (plain && actual != golden) runner::fail("exit status " + values, where);
+            runner::assert_eq(actual, golden, message, where);
+        },
         [&] {
             // An end by a signal is never recorded, so it offers nothing to accept.
             return mismatch_detail{
@@ -159,9 +164,12 @@ void scenario_checks::golden_text(const tool_run& run, const golden_data& data,
     }
     const runner::bytes actual_bytes(mismatch.compared.begin(), mismatch.compared.end());
     const runner::bytes golden_bytes(compared.golden.begin(), compared.golden.end());
+    const std::string summary =
+        std::string(label) + " differs from " + shown_golden_path(data.file);
     keep_failure(
-        run, std::string(label) + " differs",
+        run, place_.texts == failure_texts::plain ? summary : std::string(label) + " differs",
         [&] {
+            if (place_.texts == failure_texts::plain) runner::fail(summary, where);
             if (message.empty()) {
                 runner::assert_eq(actual_bytes, golden_bytes, where);
             } else {
@@ -169,9 +177,7 @@ void scenario_checks::golden_text(const tool_run& run, const golden_data& data,
             }
         },
         [&] {
-            return mismatch_detail{
-                mismatch.diff, data.file, mismatch.accepted,
-                std::string(label) + " differs from " + shown_golden_path(data.file)};
+            return mismatch_detail{mismatch.diff, data.file, mismatch.accepted, summary};
         });
 }
 
@@ -259,10 +265,10 @@ void run_scenario(update_mode mode, const std::function<void(scenario_checks&)>&
 }
 
 void run_scenario(run_record& run, std::string_view name,
-                  const std::function<void(scenario_checks&)>& body) {
+                  const std::function<void(scenario_checks&)>& body, failure_texts texts) {
     const update_mode mode = run.settings().mode;
     if (!name.empty()) run.scenario_started(name);
-    const scenario_place place{std::string(name), &run.settings()};
+    const scenario_place place{std::string(name), &run.settings(), texts};
     live_registry& registry = live_registry::instance();
     // One left by a failed test on an earlier thread of the same id is not this one's.
     registry.take_deferred_failure();

@@ -89,13 +89,10 @@ std::vector<failing_case> failing_cases() {
          "the run on line 2 exited with 2, not 0\ncommand: " + tool +
              " stop\nstderr:\n  rook: unknown command 'stop'\n  Usage: rook <command>"},
         {"ExitCodeOfTheLastRun", "# setup fails\n$ rook foobar\n", "", 2,
-         "assertion `left == right` failed: exit code mismatch for c\n  left: 2\n right: 0\n"
-         "command: " +
-             tool + " foobar\nstderr:\n  rook: unknown command 'foobar'\n  Usage: rook <command>"},
+         "exit status 2, golden 0\ncommand: " + tool +
+             " foobar\nstderr:\n  rook: unknown command 'foobar'\n  Usage: rook <command>"},
         {"StandardOutputOfTheLastRun", "$ rook setup alpha\n\n$ rook list\n", "beta\n", 3,
-         "assertion `left == right` failed\n  left: [97, 108, 112, 104, 97, 10]\n right: [98, 101, "
-         "116, 97, 10]\ncommand: " +
-             tool +
+         "stdout differs from tests/golden/rook/cases/c.stdout\ncommand: " + tool +
              " list\nstderr:\n  No rooks.\n--- golden tests/golden/rook/cases/c.stdout\n+++ "
              "actual\n@@ -1 +1 @@\n-beta\n+alpha"},
         {"StandardErrorMarker",
@@ -304,6 +301,63 @@ TEST(CaseFile, UpdateModeRecordsTheGoldenFilesOfANewCase) {
               "created tests/golden/rook/cases/new_case.stdout: 5 bytes\n");
     const e2e::suite_run check = env.run({}, {"golden_new_case"});
     EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+// A case's failure names what differed and, for a text, its golden file, then
+// the diff; no value is shown as a list of bytes, and a status says which side
+// is the golden one.
+TEST(CaseFile, AFailureNamesWhatDifferedThenTheDiffWithoutByteLists) {
+    const struct {
+        const char* label;
+        std::string case_text;
+        std::map<std::string, std::string> golden;  // under cases/, beside c.case
+        std::string first_lines;                    // the failure text's start
+        std::string diff;                           // a part of the diff; empty: none
+    } rows[] = {
+        {"changed standard output",
+         "$ rook setup alpha\n$ rook list\n",
+         {{"c.exitcode", "0\n"}, {"c.stdout", "beta\n"}},
+         "stdout differs from tests/golden/rook/cases/c.stdout\ncommand: ",
+         "--- golden tests/golden/rook/cases/c.stdout\n+++ actual\n@@ -1 +1 @@\n-beta\n+alpha\n"},
+        {"changed standard error",
+         "$ rook list\n",
+         {{"c.exitcode", "0\n"}, {"c.stdout", ""}, {"c.stderr", "No rook.\n"}},
+         "stderr differs from tests/golden/rook/cases/c.stderr\ncommand: ",
+         "-No rook.\n+No rooks.\n"},
+        {"changed status",
+         "$ rook foobar\n",
+         {{"c.exitcode", "0\n"}, {"c.stdout", ""}},
+         "exit status 2, golden 0\ncommand: ",
+         ""},
+        {"changed status and output",
+         "$ rook setup alpha\n$ rook list\n",
+         {{"c.exitcode", "3\n"}, {"c.stdout", "beta\n"}},
+         "exit status 0, golden 3\nalso: stdout differs from tests/golden/rook/cases/c.stdout\n"
+         "command: ",
+         "-beta\n+alpha\n"},
+    };
+    const e2e::suite_env env;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::map<std::string, std::string> files = row.golden;
+        files["c.case"] = row.case_text;
+        install_cases(files);
+        const e2e::suite_run run = env.run({}, {"golden_c"});
+        EXPECT_EQ(run.exit_code, 101);
+        const auto failure =
+            e2e::find_failure(run.out, "golden_c", "tests/golden/rook/cases/c.case");
+        ASSERT_TRUE(failure.has_value()) << run.out;
+        EXPECT_TRUE(failure->rest.starts_with(row.first_lines)) << failure->rest;
+        if (!row.diff.empty()) {
+            EXPECT_NE(failure->rest.find(row.diff), std::string::npos) << failure->rest;
+        }
+        for (const char* byte_list : {"left:", "right:", "[98, "}) {
+            EXPECT_EQ(run.out.find(byte_list), std::string::npos) << byte_list << run.out;
+        }
+        EXPECT_NE(failure->rest.find("to accept the actual output: GOLDEN_ROOK_UPDATE=1 "),
+                  std::string::npos)
+            << failure->rest;
+    }
 }
 
 }  // namespace

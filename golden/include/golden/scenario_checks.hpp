@@ -72,11 +72,19 @@ struct check_mismatch {
     std::string summary = {};
 };
 
+// How the failed checks of a scenario read. `assertions`: as the runner's
+// equality failures, their values shown (the nine's texts). `plain`: a golden
+// check's first line names the stream and its golden file ("stdout differs
+// from tests/golden/rook/cases/help.stdout"), followed by the diff, and an
+// exit code reads "exit status 4, golden 3" (cases and transcripts).
+enum class failure_texts { assertions, plain };
+
 // The scenario a check belongs to, for what its failure adds: the command that
 // re-records it, and the actual outputs left under the actual-output folder.
 struct scenario_place {
     std::string name;  // "golden_list_empty"
     const suite_settings* settings = nullptr;
+    failure_texts texts = failure_texts::assertions;
 };
 
 // The checks of one scenario run. In the default mode every check of the run
@@ -189,7 +197,8 @@ class scenario_checks {
 // A failure deferred while the body's objects were released (see
 // live_registry::defer_failure) ends the scenario once the body has returned.
 void run_scenario(run_record& run, std::string_view name,
-                  const std::function<void(scenario_checks&)>& body);
+                  const std::function<void(scenario_checks&)>& body,
+                  failure_texts texts = failure_texts::assertions);
 // The same in a run of its own with `mode` and no other setting.
 void run_scenario(update_mode mode, const std::function<void(scenario_checks&)>& body);
 
