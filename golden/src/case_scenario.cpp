@@ -84,6 +84,7 @@ void run_case(const case_definition& definition, scenario_checks& check) {
         }
         for (const case_env& variable : definition.env) command.env(variable.name, variable.value);
         command.input(run.input);
+        if (definition.timeout) command.time_limit(*definition.timeout);
         last = run_checked(command, "failed to run " + shown, at(run.line));
         if (&run == &definition.runs.back()) break;
         const std::int32_t expected = run.status.value_or(0);
@@ -105,7 +106,8 @@ void run_case(const case_definition& definition, scenario_checks& check) {
                                  std::to_string(*final_run.status);
         check.mismatch(*last, text, text, at(final_run.status_line));
     }
-    check.standard_output(*last, golden_name, rules, at(final_run.line));
+    check.standard_output(*last, golden_name, rules, !definition.stdout_optional,
+                          at(final_run.line));
     check.standard_error(*last, golden_name, &rules, definition.check_stderr, at(final_run.line));
     for (const case_check& c : definition.checks) {
         std::error_code unreadable;  // an entry whose metadata cannot be read does not exist
@@ -114,6 +116,11 @@ void run_case(const case_definition& definition, scenario_checks& check) {
                 check.stderr_contains(
                     *last, c.text,
                     definition.name + " stderr should contain '" + c.text + "', got: ", at(c.line));
+                break;
+            case case_check::kind::stdout_contains:
+                check.stdout_contains(
+                    *last, c.text,
+                    definition.name + " stdout should contain '" + c.text + "', got: ", at(c.line));
                 break;
             case case_check::kind::file_exists:
                 check.that(*last, fs::exists(home.path() / c.text, unreadable),
@@ -145,6 +152,10 @@ runner::test_entry case_entry(std::shared_ptr<const case_definition> definition,
     desc.end_line = 1;
     desc.end_col = 1;
     desc.kind = runner::test_kind::integration;
+    if (std::optional<std::string> reason = ignore_reason(*definition)) {
+        desc.ignore = true;
+        desc.ignore_message = std::move(reason);
+    }
     runner::test_function function = [definition = std::move(definition), run = std::move(run),
                                       name = desc.name]() -> runner::test_result {
         run_scenario(

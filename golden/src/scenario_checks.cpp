@@ -188,8 +188,10 @@ void scenario_checks::standard_output(const tool_run& run, std::string_view gold
 }
 
 void scenario_checks::standard_output(const tool_run& run, std::string_view golden_name,
-                                      const text_replacements& rules, source_position where) {
-    golden_text(run, {std::string(golden_name) + ".stdout", golden_data::form::text, rules},
+                                      const text_replacements& rules, bool required,
+                                      source_position where) {
+    golden_text(run,
+                {std::string(golden_name) + ".stdout", golden_data::form::text, rules, required},
                 run.result.out.text(), "stdout", {}, where);
 }
 
@@ -238,6 +240,13 @@ void scenario_checks::stderr_contains(const tool_run& run, std::string_view mark
                                       std::string_view message_head, source_position where) {
     keep_failure(run, "stderr lacks '" + std::string(marker) + "'", [&] {
         assert_contains(decoded(run.result.err.text()), marker, message_head, where);
+    });
+}
+
+void scenario_checks::stdout_contains(const tool_run& run, std::string_view marker,
+                                      std::string_view message_head, source_position where) {
+    keep_failure(run, "stdout lacks '" + std::string(marker) + "'", [&] {
+        assert_contains(decoded(run.result.out.text()), marker, message_head, where);
     });
 }
 

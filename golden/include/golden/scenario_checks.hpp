@@ -111,9 +111,10 @@ class scenario_checks {
     // difference also shows a unified diff.
     void standard_output(const tool_run& run, std::string_view golden_name,
                          source_position where = source_position::current());
-    // The same after `rules`, with wildcards.
+    // The same after `rules`, with wildcards; without `required`, only when
+    // the golden file exists.
     void standard_output(const tool_run& run, std::string_view golden_name,
-                         const text_replacements& rules,
+                         const text_replacements& rules, bool required = true,
                          source_position where = source_position::current());
     // The run's standard error against `golden_name`.stderr when that file
     // exists (byte for byte without `rules`); with `required`, also when it does
@@ -138,6 +139,10 @@ class scenario_checks {
     // The run's standard error contains `marker`, else it fails with
     // `message_head` followed by the decoded standard error.
     void stderr_contains(const tool_run& run, std::string_view marker,
+                         std::string_view message_head,
+                         source_position where = source_position::current());
+    // The same of the run's standard output.
+    void stdout_contains(const tool_run& run, std::string_view marker,
                          std::string_view message_head,
                          source_position where = source_position::current());
     // `condition` holds after the run, else it fails with "assertion failed: "
