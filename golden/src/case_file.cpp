@@ -422,6 +422,26 @@ const case_parser::handler case_parser::handlers[15] = {
 
 }  // namespace
 
+std::string with_statuses(std::string_view text, const std::map<unsigned, std::int32_t>& statuses) {
+    std::string result;
+    unsigned number = 0;
+    for (const std::string_view text_line : common::lines(text)) {
+        ++number;
+        const auto status = statuses.find(number);
+        std::string_view rest;
+        const std::string_view body = common::without_feed(text_line);
+        const std::string_view start = skip_blanks(body);
+        if (status == statuses.end() || !directive(start, "status", rest)) {
+            result.append(text_line);
+            continue;
+        }
+        result.append(body.substr(0, body.size() - start.size()));
+        result += "status " + std::to_string(status->second);
+        result.append(text_line.substr(body.size() - (body.ends_with('\r') ? 1 : 0)));
+    }
+    return result;
+}
+
 case_definition parse_case(std::string name, std::string path, std::string_view text) {
     case_definition result;
     result.name = std::move(name);

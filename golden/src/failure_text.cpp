@@ -8,6 +8,14 @@
 
 namespace golden {
 
+std::string accept_line(const scenario_place& place) {
+    if (place.name.empty()) return {};
+    const std::string program =
+        place.settings != nullptr ? place.settings->program : "build/golden_rook";
+    return "to accept the actual output: GOLDEN_ROOK_UPDATE=1 " + shell_word(program) +
+           " --exact " + place.name;
+}
+
 void fail_with(const std::vector<check_mismatch>& mismatches, const scenario_place& place) {
     const check_mismatch& first = mismatches.front();
     std::string text = first.text + "\n";
@@ -26,12 +34,7 @@ void fail_with(const std::vector<check_mismatch>& mismatches, const scenario_pla
         text += m.diff;
         details.diff_length = text.size() - details.diff_offset;
     }
-    if (golden_mismatch && !place.name.empty()) {
-        const std::string program =
-            place.settings != nullptr ? place.settings->program : "build/golden_rook";
-        text += "\nto accept the actual output: GOLDEN_ROOK_UPDATE=1 " + shell_word(program) +
-                " --exact " + place.name;
-    }
+    if (golden_mismatch && !place.name.empty()) text += "\n" + accept_line(place);
     if (golden_mismatch && place.settings != nullptr && place.settings->actual_dir) {
         std::string problems;
         for (const check_mismatch& m : mismatches) {

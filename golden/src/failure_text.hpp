@@ -14,6 +14,10 @@ namespace golden {
 // A golden mismatch adds the command that re-records the scenario `place`, and
 // leaves the actual outputs and the failure text under the actual-output
 // folder of its settings.
+// "to accept the actual output: GOLDEN_ROOK_UPDATE=1 PROGRAM --exact NAME" for
+// the scenario `place`; empty when it has no name.
+std::string accept_line(const scenario_place& place);
+
 [[noreturn]] void fail_with(const std::vector<check_mismatch>& mismatches,
                             const scenario_place& place);
 

@@ -22,6 +22,7 @@ void record_goldens(run_record& run, const std::vector<pending_change>& changes)
     write_all_atomically(writes);
     for (const pending_change& change : changes) {
         tell_suite_stderr(written_line(change.file, change.created, change.before, change.after));
+        for (const std::string& note : change.notes) tell_suite_stderr(note);
         if (change.created) run.note_created(shown_golden_path(change.file));
     }
 }

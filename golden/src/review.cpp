@@ -102,6 +102,7 @@ review_counts review_changes(const std::vector<pending_change>& changes, std::is
                 unified_diff(change.old_content, change.content, "golden " + path, "actual");
             out << (colour ? coloured(diff) : diff);
             if (!diff.empty() && diff.back() != '\n') out << "\n";
+            for (const std::string& note : change.notes) out << note << "\n";
             answer given = ask(in, out);
             // An input that an end signal ended gave no answer.
             if (given == answer::ended && ending()) break;

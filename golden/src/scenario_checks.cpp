@@ -12,6 +12,7 @@
 #include "golden/tool_command.hpp"
 #include "golden_comparison.hpp"
 #include "golden_recorder.hpp"
+#include "varying_lines.hpp"
 
 namespace golden {
 
@@ -146,10 +147,15 @@ void scenario_checks::golden_text(const tool_run& run, const golden_data& data,
         const bool differs = compared.mismatch.has_value();
         std::string content = differs ? compared.mismatch->accepted : compared.golden;
         std::string after = std::to_string(content.size()) + " bytes";
+        // A text recorded as it came may hold what varies between runs.
+        std::vector<std::string> notes;
+        if (differs && data.kind == golden_data::form::text) {
+            notes = varying_line_notes(data.file, content);
+        }
         records_.push_back(
             {data.file, std::move(content), differs, compared.absent, compared.golden,
              compared.absent ? "(missing)" : std::to_string(compared.golden.size()) + " bytes",
-             std::move(after), where});
+             std::move(after), where, std::move(notes)});
         return;
     }
     if (!compared.mismatch) return;
@@ -256,6 +262,30 @@ void scenario_checks::that(const tool_run& run, bool condition, std::string_view
                  [&] { runner::assert_that(condition, condition_text, where); });
 }
 
+void scenario_checks::golden_value(const tool_run& run, const std::string& file,
+                                   std::string current, std::string accepted, std::string text,
+                                   std::string label, std::string before, std::string after,
+                                   source_position where) {
+    const bool differs = current != accepted;
+    if (mode_ != update_mode::off) {
+        records_.push_back({file, differs ? std::move(accepted) : current, differs, false, current,
+                            std::move(before), std::move(after), where});
+        return;
+    }
+    if (!differs) return;
+    mismatches_.push_back({std::move(text),
+                           std::move(label),
+                           run_context(run),
+                           {},
+                           where,
+                           file,
+                           std::move(accepted)});
+}
+
+std::string scenario_checks::accept_line() const {
+    return golden::accept_line(place_);
+}
+
 void scenario_checks::finish() const {
     if (!mismatches_.empty()) fail_with(mismatches_, place_);
 }
@@ -335,7 +365,7 @@ void run_scenario(run_record& run, std::string_view name,
         for (const golden_record& record : records) {
             if (!record.differs) continue;
             changes.push_back({record.file, record.old_content, record.content, record.absent,
-                               record.before, record.after});
+                               record.before, record.after, record.notes});
         }
         run.add_pending(std::move(changes));
         return;
@@ -348,7 +378,7 @@ void run_scenario(run_record& run, std::string_view name,
         if (!record.differs) continue;
         differing.push_back(&record);
         changes.push_back({record.file, record.old_content, record.content, record.absent,
-                           record.before, record.after});
+                           record.before, record.after, record.notes});
     }
     try {
         record_goldens(run, changes);

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,12 @@ std::vector<std::string> split_words(std::string_view text, std::vector<bool>* u
 // a control operator ("|", "||", "|&", "&", "&&", ";", ";;") or a redirection
 // (">", ">>", "<", "<<", "2>&1", ">&2", "&>", "2>file", ">file", ...).
 bool shell_operator(std::string_view word);
+
+// The text of a case file with the "status" directives of the lines that
+// `statuses` names (line number -> status) saying those statuses, and every
+// other byte as it was: a line's blanks before the directive and its line end
+// stay. Lines that are not "status" lines are left alone.
+std::string with_statuses(std::string_view text, const std::map<unsigned, std::int32_t>& statuses);
 
 // Parses the text of a case file named `name`, shown as `path` in errors: at
 // most max_case_file_bytes, lines of at most max_case_line_bytes, no NUL byte.

@@ -22,6 +22,9 @@ struct pending_change {
     bool created = false;     // the file is missing now
     std::string before;       // the old value as the update line shows it
     std::string after;        // the new value as the update line shows it
+    // Lines of `content` that look like they vary, with a redaction for each
+    // ("note: cases/info.stdout:2 looks like a time; ...").
+    std::vector<std::string> notes = {};
 };
 
 class run_record {

@@ -54,6 +54,7 @@ struct golden_record {
     std::string before;       // the old value as shown in the update line
     std::string after;        // the new value as shown in the update line
     source_position where;
+    std::vector<std::string> notes = {};  // see pending_change::notes
 };
 
 // A check that failed: its own text, the label it gets after another one's
@@ -149,6 +150,22 @@ class scenario_checks {
     // and `condition_text`.
     void that(const tool_run& run, bool condition, std::string_view condition_text,
               source_position where = source_position::current());
+
+    // A golden value that a file holds among other text (a case file's
+    // "status" lines): the file `file` (relative to the golden directory)
+    // holds `current` now and would hold `accepted` to accept the run. When
+    // they differ, the default mode fails with `text` (`label` after another
+    // failure's text) and offers to accept; the update mode records
+    // `accepted`, shown as BEFORE -> AFTER in its update line.
+    void golden_value(const tool_run& run, const std::string& file, std::string current,
+                      std::string accepted, std::string text, std::string label, std::string before,
+                      std::string after, source_position where = source_position::current());
+
+    update_mode mode() const { return mode_; }
+    // "to accept the actual output: GOLDEN_ROOK_UPDATE=1 PROGRAM --exact NAME",
+    // the line a golden mismatch of this scenario ends with; empty without a
+    // scenario name.
+    std::string accept_line() const;
 
     const std::vector<golden_record>& records() const { return records_; }
     // True while no check has failed.
