@@ -96,11 +96,14 @@ int main(int argc, char** argv) {
     const std::size_t scenario_count = registry.size();
     runner::set_exit_hook([&] {
         if (std::this_thread::get_id() == main_thread) {
-            golden::stdout_buffer buffer;
+            // The review speaks with the person on the terminal, whatever
+            // standard output is.
+            const golden::person_terminal terminal;
+            golden::terminal_buffer buffer(terminal);
             std::ostream out(&buffer);
             // An end signal during the review ends the wait for an answer; the
             // process then ends by the signal once this hook has returned.
-            golden::answer_input answers;
+            golden::answer_input answers(terminal.input());
             std::istream in(&answers);
             std::atomic<const char*> ending{nullptr};
             const runner::end_signal_notice notice([&](const char* signal) {

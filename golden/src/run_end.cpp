@@ -111,6 +111,22 @@ int finish_run(run_record& run, std::size_t scenario_count, const golden_invento
                 },
                 interrupted);
             if (counts.rejected > 0 || write_failed) status = runner::exit_failure;
+            // The status that follows from the answers, after them (an end
+            // signal ends the process by itself).
+            if (!counts.interrupted) {
+                std::string result = "result: ok. exit status 0";
+                if (status != runner::exit_success) {
+                    std::string why = "obsolete golden files";
+                    if (write_failed) {
+                        why = "a change could not be written";
+                    } else if (counts.rejected > 0) {
+                        why = std::to_string(counts.rejected) +
+                              (counts.rejected == 1 ? " change rejected" : " changes rejected");
+                    }
+                    result = "result: FAILED. " + why + "; exit status " + std::to_string(status);
+                }
+                out << result << "\n" << std::flush;
+            }
         }
     }
     const std::vector<std::string> unknown = files_git_does_not_know(run.created());

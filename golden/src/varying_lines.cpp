@@ -21,7 +21,8 @@ std::string literal_pattern(std::string_view text) {
     std::string result;
     for (const char c : text) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '_' || c == ' ' || static_cast<unsigned char>(c) >= 0x80;
+                           (c >= '0' && c <= '9') || c == '_' || c == ' ' ||
+                           static_cast<unsigned char>(c) >= 0x80;
         if (!plain) result += '\\';
         result += c;
     }
@@ -71,8 +72,8 @@ std::vector<std::string> varying_line_notes(std::string_view file, std::string_v
             std::string suggested = kind.pattern;
             if (std::string_view(kind.name) == "PID") {
                 const std::string_view value = line.substr(found->start, found->end - found->start);
-                suggested = literal_pattern(value.substr(0, value.find_first_of("0123456789"))) +
-                            R"(\d+)";
+                suggested =
+                    literal_pattern(value.substr(0, value.find_first_of("0123456789"))) + R"(\d+)";
             }
             notes.push_back("note: " + std::string(file) + ":" + std::to_string(number) +
                             " looks like " + kind.what + "; to keep it stable: redact " +
