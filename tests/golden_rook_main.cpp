@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
     runner::set_exit_hook([&] {
         if (std::this_thread::get_id() == main_thread) {
             // The review speaks with the person on the terminal, whatever
-            // standard output is.
-            const golden::person_terminal terminal;
+            // standard output is; no other mode opens it.
+            const golden::person_terminal terminal(run->settings().mode ==
+                                                   golden::update_mode::review);
             golden::terminal_buffer buffer(terminal);
             std::ostream out(&buffer);
             // An end signal during the review ends the wait for an answer; the

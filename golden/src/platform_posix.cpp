@@ -213,7 +213,8 @@ removal_error remove_tree(const fs::path& path) noexcept {
     return first_error;
 }
 
-person_terminal::person_terminal() noexcept {
+person_terminal::person_terminal(bool open) noexcept {
+    if (!open) return;
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && ::isatty(STDERR_FILENO) == 1) {
         // Standard error's terminal, opened anew so that it can be read.
@@ -257,6 +258,7 @@ void answer_input::wake() noexcept {
 
 answer_input::int_type answer_input::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (descriptor_ < 0) return traits_type::eof();
     for (;;) {
         if (woken_) return traits_type::eof();
         pollfd waits[2] = {{descriptor_, POLLIN, 0}, {wake_read_, POLLIN, 0}};

@@ -87,7 +87,8 @@ removal_error remove_tree(const fs::path& path) noexcept {
     return first_error;
 }
 
-person_terminal::person_terminal() noexcept {
+person_terminal::person_terminal(bool open) noexcept {
+    if (!open) return;
     input_ = ::_open("CONIN$", _O_RDONLY | _O_BINARY);
     output_ = ::_open("CONOUT$", _O_WRONLY | _O_BINARY);
     if ((input_ < 0 || output_ < 0) && _isatty(2) != 0 && _isatty(0) != 0) {

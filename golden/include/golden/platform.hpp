@@ -107,10 +107,10 @@ bool standard_stream_is_terminal(int descriptor);
 // The terminal a person answers on, whatever the standard streams are: the
 // controlling terminal (the console on Windows), else the terminal that
 // standard error is. Opened for reading and writing while it lives; none
-// found: valid() is false.
+// found, or `open` false: valid() is false.
 class person_terminal {
   public:
-    person_terminal() noexcept;
+    explicit person_terminal(bool open = true) noexcept;
     ~person_terminal();
     person_terminal(const person_terminal&) = delete;
     person_terminal& operator=(const person_terminal&) = delete;
@@ -129,8 +129,9 @@ class person_terminal {
 // A terminal's input (standard input by default) as a stream buffer for
 // answers typed on it, read straight from the system so that wake() ends a wait
 // for input at once, from any thread: what was not read then reads as the
-// input's end. Where the system gives no way to end a wait (Windows, or a POSIX
-// process out of descriptors), a wake takes effect when the wait ends by itself.
+// input's end; a negative descriptor reads as an input that has ended. Where the system gives no
+// way to end a wait (Windows, or a POSIX process out of descriptors), a wake takes effect when the
+// wait ends by itself.
 class answer_input : public std::streambuf {
   public:
     explicit answer_input(int descriptor = 0) noexcept;
