@@ -16,14 +16,16 @@ struct varying_kind {
     std::string pattern;  // for `redact`, as the line's value is found
 };
 
-// A pattern matching `text` itself: its punctuation escaped.
+bool word_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A pattern matching `text` itself: the bytes that the syntax gives a meaning
+// escaped.
 std::string literal_pattern(std::string_view text) {
     std::string result;
     for (const char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '_' || c == ' ' ||
-                           static_cast<unsigned char>(c) >= 0x80;
-        if (!plain) result += '\\';
+        if (std::string_view("\\.[]()|*+?{}^$").find(c) != std::string_view::npos) result += '\\';
         result += c;
     }
     return result;
@@ -67,10 +69,15 @@ std::vector<std::string> varying_line_notes(std::string_view file, std::string_v
         ++number;
         const std::string_view line = common::without_feed(text_line);
         for (const auto& [kind, p] : kinds) {
-            const std::optional<pattern_match> found = p.search(line, 0);
+            std::optional<pattern_match> found = p.search(line, 0);
+            // "pid" is a word of its own, not the end of one ("rapid 12").
+            while (found && kind.name == std::string_view("PID") && found->start > 0 &&
+                   word_byte(line[found->start - 1])) {
+                found = p.search(line, found->start + 1);
+            }
             if (!found) continue;
             std::string suggested = kind.pattern;
-            if (std::string_view(kind.name) == "PID") {
+            if (kind.name == std::string_view("PID")) {
                 const std::string_view value = line.substr(found->start, found->end - found->start);
                 suggested =
                     literal_pattern(value.substr(0, value.find_first_of("0123456789"))) + R"(\d+)";
