@@ -82,9 +82,12 @@ void record_statuses(const case_definition& definition,
     }
     std::string before;
     std::string after;
-    for (const auto& [line, status] : statuses) {
-        const auto run_of = std::find_if(definition.runs.begin(), definition.runs.end(),
-                                         [&](const case_run& r) { return r.status_line == line; });
+    for (const auto& [status_line, status] : statuses) {
+        // A copy for the lambda: clang 14 does not capture a structured binding.
+        const unsigned line = status_line;
+        const auto run_of =
+            std::find_if(definition.runs.begin(), definition.runs.end(),
+                         [line](const case_run& r) { return r.status_line == line; });
         if (!before.empty()) {
             before += ", ";
             after += ", ";
