@@ -213,7 +213,29 @@ removal_error remove_tree(const fs::path& path) noexcept {
     return first_error;
 }
 
-answer_input::answer_input() noexcept {
+person_terminal::person_terminal(bool open) noexcept {
+    if (!open) return;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && ::isatty(STDERR_FILENO) == 1) {
+        // Standard error's terminal, opened anew so that it can be read.
+        if (const char* name = ::ttyname(STDERR_FILENO)) {
+            fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+    }
+    input_ = fd;
+    output_ = fd;
+}
+
+person_terminal::~person_terminal() {
+    if (input_ >= 0) ::close(input_);
+}
+
+void person_terminal::write(std::string_view text) const {
+    if (output_ < 0) return;
+    [[maybe_unused]] const std::error_code left = common::write_all(output_, text);
+}
+
+answer_input::answer_input(int descriptor) noexcept : descriptor_(descriptor) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
         wake_read_ = ends[0];
@@ -236,15 +258,16 @@ void answer_input::wake() noexcept {
 
 answer_input::int_type answer_input::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (descriptor_ < 0) return traits_type::eof();
     for (;;) {
         if (woken_) return traits_type::eof();
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        pollfd waits[2] = {{descriptor_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
         if (::poll(waits, wake_read_ >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
             return traits_type::eof();
         }
         if (woken_) return traits_type::eof();
-        const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        const ssize_t got = ::read(descriptor_, buffer_, sizeof buffer_);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return traits_type::eof();
         setg(buffer_, buffer_, buffer_ + got);

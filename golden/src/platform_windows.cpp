@@ -87,7 +87,33 @@ removal_error remove_tree(const fs::path& path) noexcept {
     return first_error;
 }
 
-answer_input::answer_input() noexcept = default;
+person_terminal::person_terminal(bool open) noexcept {
+    if (!open) return;
+    input_ = ::_open("CONIN$", _O_RDONLY | _O_BINARY);
+    output_ = ::_open("CONOUT$", _O_WRONLY | _O_BINARY);
+    if ((input_ < 0 || output_ < 0) && _isatty(2) != 0 && _isatty(0) != 0) {
+        if (input_ >= 0) ::_close(input_);
+        if (output_ >= 0) ::_close(output_);
+        input_ = ::_dup(0);
+        output_ = ::_dup(2);
+    }
+}
+
+person_terminal::~person_terminal() {
+    if (input_ >= 0) ::_close(input_);
+    if (output_ >= 0) ::_close(output_);
+}
+
+void person_terminal::write(std::string_view text) const {
+    while (output_ >= 0 && !text.empty()) {
+        const int part = static_cast<int>(std::min<std::size_t>(text.size(), 1 << 16));
+        const int written = ::_write(output_, text.data(), static_cast<unsigned>(part));
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+answer_input::answer_input(int descriptor) noexcept : descriptor_(descriptor) {}
 
 answer_input::~answer_input() = default;
 
@@ -98,7 +124,7 @@ void answer_input::wake() noexcept {
 answer_input::int_type answer_input::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (woken_) return traits_type::eof();
-    const int got = ::_read(0, buffer_, sizeof buffer_);
+    const int got = ::_read(descriptor_, buffer_, sizeof buffer_);
     if (got <= 0 || woken_) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + got);
     return traits_type::to_int_type(*gptr());

@@ -77,11 +77,12 @@ std::string exit_code_text(const run_result& result) {
 
 run_result run_process(const std::string& program, const std::vector<std::string>& args,
                        const environment_changes& changes, std::string_view input,
-                       const fs::path* home, const fs::path* directory) {
+                       const fs::path* home, const fs::path* directory,
+                       std::optional<std::chrono::nanoseconds> limit) {
     launch::options what{program, args, {}};
     if (directory != nullptr) what.directory = path_text(*directory);
     for (const auto& [name, value] : changes) what.env.emplace_back(name, value);
-    const std::optional<std::chrono::nanoseconds> limit = tool_time_limit();
+    if (!limit) limit = tool_time_limit();
     launch::collect_options how;
     how.input = input;
     how.grace = std::chrono::duration_cast<launch::clock::duration>(tool_grace());

@@ -104,14 +104,37 @@ void tell_suite_stderr(std::string_view line);
 // the process is a terminal.
 bool standard_stream_is_terminal(int descriptor);
 
-// The process's standard input as a stream buffer for answers typed on the
-// terminal, read straight from the system so that wake() ends a wait for input
-// at once, from any thread: what was not read then reads as the input's end.
-// Where the system gives no way to end a wait (Windows, or a POSIX process out
-// of descriptors), a wake takes effect when the wait ends by itself.
+// The terminal a person answers on, whatever the standard streams are: the
+// controlling terminal (the console on Windows), else the terminal that
+// standard error is. Opened for reading and writing while it lives; none
+// found, or `open` false: valid() is false.
+class person_terminal {
+  public:
+    explicit person_terminal(bool open = true) noexcept;
+    ~person_terminal();
+    person_terminal(const person_terminal&) = delete;
+    person_terminal& operator=(const person_terminal&) = delete;
+
+    bool valid() const { return input_ >= 0 && output_ >= 0; }
+    // The descriptor answers are read from.
+    int input() const { return input_; }
+    // Writes `text` whole; what cannot be written is left.
+    void write(std::string_view text) const;
+
+  private:
+    int input_ = -1;
+    int output_ = -1;
+};
+
+// A terminal's input (standard input by default) as a stream buffer for
+// answers typed on it, read straight from the system so that wake() ends a wait
+// for input at once, from any thread: what was not read then reads as the
+// input's end; a negative descriptor reads as an input that has ended. Where the system gives no
+// way to end a wait (Windows, or a POSIX process out of descriptors), a wake takes effect when the
+// wait ends by itself.
 class answer_input : public std::streambuf {
   public:
-    answer_input() noexcept;
+    explicit answer_input(int descriptor = 0) noexcept;
     ~answer_input() override;
     answer_input(const answer_input&) = delete;
     answer_input& operator=(const answer_input&) = delete;
@@ -124,6 +147,7 @@ class answer_input : public std::streambuf {
 
   private:
     std::atomic<bool> woken_{false};
+    int descriptor_ = 0;
     int wake_read_ = -1;  // POSIX: the pipe that wake() writes to
     int wake_write_ = -1;
     char buffer_[512];

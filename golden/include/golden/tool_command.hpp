@@ -65,10 +65,16 @@ class tool_command {
         return *this;
     }
 
+    // The time limit of the run in place of GOLDEN_ROOK_TIMEOUT's.
+    tool_command& time_limit(std::chrono::nanoseconds limit) {
+        limit_ = limit;
+        return *this;
+    }
+
     // Runs the program to its end, with the input given: see run_process.
     run_result run() const {
         return run_process(program_, args_, env_, input_, home_ ? &*home_ : nullptr,
-                           directory_ ? &*directory_ : nullptr);
+                           directory_ ? &*directory_ : nullptr, limit_);
     }
 
   private:
@@ -78,6 +84,7 @@ class tool_command {
     std::vector<std::string> args_;
     environment_changes env_;
     std::string input_;
+    std::optional<std::chrono::nanoseconds> limit_;
 };
 
 // The command as a shell would run it: program and arguments, each as one shell
