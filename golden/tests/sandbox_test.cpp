@@ -308,6 +308,44 @@ TEST(Sandbox, AHomeHoldingAMountFailsTheScenarioNamingIt) {
     ADD_FAILURE() << "the scenario passed";
 }
 
+// A check that fails first does not hide the home's failure: the scenario's
+// failure keeps the check's message and position and names the mount after it.
+// The next scenario on the same thread, whose home is clean, passes.
+TEST(Sandbox, AHomeHoldingAMountIsNamedAfterACheckThatFailedFirst) {
+    scratch_dir parent;
+    const fs::path outside = parent.path() / "outside";
+    fs::create_directories(outside);
+    fs::path mount_point;
+    std::optional<test_mount> mounted;
+    const runner::source_position check_at{"check_here.case", 3, 1};
+    try {
+        golden::run_scenario(golden::update_mode::off, [&](golden::scenario_checks&) {
+            const sandbox home = sandbox::create_in(parent.path());
+            mount_point = home.path() / "mnt";
+            fs::create_directory(mount_point);
+            mounted.emplace(test_mount::kind::bind, outside, mount_point);
+            runner::fail("the check failed", check_at);
+        });
+        ADD_FAILURE() << "the scenario passed";
+    } catch (const runner::test_failure& failure) {
+        if (!mounted->error().empty()) {
+            GTEST_SKIP() << "cannot mount here (needs root and the right to mount): "
+                         << mounted->error();
+        }
+        EXPECT_EQ(failure.message(), "the check failed\ncannot remove the sandbox home " +
+                                         mount_point.parent_path().native() + ": " +
+                                         mount_point.native() +
+                                         ": another file system is mounted there, and the "
+                                         "removal never enters it");
+        EXPECT_EQ(std::string(failure.where().file), "check_here.case");
+        EXPECT_EQ(failure.where().line, 3u);
+    }
+    mounted.reset();
+    EXPECT_NO_THROW(golden::run_scenario(golden::update_mode::off, [&](golden::scenario_checks&) {
+        const sandbox home = sandbox::create_in(parent.path());
+    }));
+}
+
 TEST(Sandbox, MovingHandsOverTheDirectoryAndOnlyTheLastOwnerRemovesIt) {
     scratch_dir parent;
     std::optional<sandbox> first(sandbox::create_in(parent.path()));
