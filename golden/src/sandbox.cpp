@@ -101,7 +101,9 @@ void lay_out(const fs::path& path) {
     }
     const fs::path settings = path / ".claude" / "settings.json";
     const std::string text = settings_text(slash_path(rook_binary()));
-    write_whole_file(settings, text);
+    if (const platform_error failed = write_whole_file(settings, text)) {
+        throw fs::filesystem_error("cannot write", failed.path, failed.code);
+    }
 }
 
 }  // namespace
@@ -113,10 +115,10 @@ sandbox sandbox::create_in(const fs::path& parent, runner::source_position where
         fs::path path;
         for (int attempt = 0;; ++attempt) {
             path = parent / (".tmp" + names.next(6));
-            const std::error_code error = make_private_directory(path);
-            if (!error) break;
-            if (error != std::errc::file_exists || attempt + 1 == attempts) {
-                throw fs::filesystem_error("cannot create the sandbox home", path, error);
+            const platform_error failed = make_private_directory(path);
+            if (!failed) break;
+            if (failed.code != std::errc::file_exists || attempt + 1 == attempts) {
+                throw fs::filesystem_error("cannot create the sandbox home", path, failed.code);
             }
         }
         return path;
@@ -212,7 +214,11 @@ void copy_into_home(const fs::path& from, const fs::path& home) {
 sandbox sandbox_home(runner::source_position where) {
     std::string description;
     try {
-        return sandbox::create_in(temporary_directory(), where);
+        fs::path parent;
+        if (const platform_error failed = temporary_directory(parent)) {
+            throw fs::filesystem_error("cannot make the path absolute", failed.path, failed.code);
+        }
+        return sandbox::create_in(parent, where);
     } catch (const fs::filesystem_error& error) {
         description = describe(error.code(), error.path1().empty() ? nullptr : &error.path1());
     } catch (const std::system_error& error) {

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     if (mode == "echo") {
         char chunk[4096];
         std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) std::fwrite(chunk, 1, n, stdout);
+        while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
+            std::fwrite(chunk, 1, n, stdout);
         return 0;
     }
     if (mode == "sleep" && argc > 2) {

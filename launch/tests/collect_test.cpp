@@ -60,7 +60,10 @@ TEST(Collect, StopsAtTheDeadlineTheGraceOrTheSizeLimitSayingWhy) {
     small.max_bytes = 1000;
     const std::vector<stop_case> cases{
         {"deadline", {"sleep", "30000"}, at_deadline, launch::collect_end::deadline, false},
-        {"held after the end", {"hold", "30000"}, with_grace, launch::collect_end::held_after_end,
+        {"held after the end",
+         {"hold", "30000"},
+         with_grace,
+         launch::collect_end::held_after_end,
          true},
         {"too large", {"big", "100000"}, small, launch::collect_end::too_large, true},
     };
