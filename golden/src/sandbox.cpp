@@ -124,8 +124,9 @@ sandbox sandbox::create_in(const fs::path& parent, runner::source_position where
         return path;
     };
     // Made and recorded as one step, so that no home escapes the registry; laid
-    // out once it is known, so that a half laid-out home is removed at once like
-    // any other, and, when that fails (for want of a descriptor), again at the end.
+    // out once it is known (and, in a scenario, its scenario's), so that a half
+    // laid-out home is closed like any other, and, when its removal fails (for
+    // want of a descriptor), removed again at the end.
     scenario_homes* const owner = current_homes;
     if (owner != nullptr) owner->open_.reserve(owner->open_.size() + 1);
     sandbox home(live_registry::instance().create_home(make, remove_tree), where);
