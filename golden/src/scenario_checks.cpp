@@ -6,9 +6,9 @@
 #include "failure_text.hpp"
 #include "golden/diff.hpp"
 #include "golden/golden_files.hpp"
-#include "golden/live_registry.hpp"
 #include "golden/platform.hpp"
 #include "golden/project_root.hpp"
+#include "golden/sandbox.hpp"
 #include "golden/tool_command.hpp"
 #include "golden_comparison.hpp"
 #include "golden_recorder.hpp"
@@ -308,14 +308,19 @@ void run_scenario(run_record& run, std::string_view name,
     const update_mode mode = run.settings().mode;
     if (!name.empty()) run.scenario_started(name);
     const scenario_place place{std::string(name), &run.settings(), texts};
-    live_registry& registry = live_registry::instance();
-    // One left by a failed test on an earlier thread of the same id is not this one's.
-    registry.take_deferred_failure();
     const auto run_body = [&](scenario_checks& checks) {
-        body(checks);
-        checks.finish();
-        if (auto failure = registry.take_deferred_failure()) {
-            runner::fail(failure->text, failure->where);
+        scenario_homes homes;
+        try {
+            body(checks);
+            checks.finish();
+        } catch (const runner::test_failure& failure) {
+            const std::optional<home_failure> left = homes.close();
+            if (!left) throw;
+            throw runner::test_failure(failure.message() + "\n" + left->text, failure.where(),
+                                       failure.details());
+        }
+        if (const std::optional<home_failure> left = homes.close()) {
+            runner::fail(left->text, left->where);
         }
     };
     scenario_checks first(mode, place);

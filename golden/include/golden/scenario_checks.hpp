@@ -225,8 +225,9 @@ class scenario_checks {
 // ("updated PATH: BEFORE -> AFTER", "created PATH: AFTER"), and the review mode
 // keeps them in `run` as pending changes; otherwise the scenario fails naming
 // what differed between the runs, and nothing is written or kept.
-// A failure deferred while the body's objects were released (see
-// live_registry::defer_failure) ends the scenario once the body has returned.
+// The sandbox homes that the body makes are closed once it has returned or
+// failed (scenario_homes): a home that keeps a mount fails the scenario, and
+// after a failed check the check's failure names it on a line of its own.
 void run_scenario(run_record& run, std::string_view name,
                   const std::function<void(scenario_checks&)>& body,
                   failure_texts texts = failure_texts::assertions);
