@@ -163,8 +163,8 @@ void record_statuses(const case_definition& definition,
         after += "status " + std::to_string(status);
     }
     std::string accepted = with_statuses(current, statuses);
-    check.golden_value(run, file, std::move(current), std::move(accepted), text, text,
-                       std::move(before), std::move(after), where);
+    check.golden_value(run, file, current, std::move(accepted), text, text, std::move(before),
+                       std::move(after), where);
 }
 
 void run_case(const case_definition& definition, scenario_checks& check) {

@@ -409,7 +409,7 @@ platform_error read_file_below(const fs::path& top, std::string_view relative, s
             last ? input_flags | O_NOFOLLOW : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         launch::stream_end next(::openat(at.native(), name.c_str(), flags));
         if (next.native() < 0) {
-            const platform_error error = errno_error();
+            platform_error error = errno_error();
             // O_NOFOLLOW fails on a link with ELOOP, and O_DIRECTORY with
             // ENOTDIR on some systems; what stands there tells which it was.
             struct stat info {};

@@ -263,13 +263,14 @@ void scenario_checks::that(const tool_run& run, bool condition, std::string_view
 }
 
 void scenario_checks::golden_value(const tool_run& run, const std::string& file,
-                                   std::string current, std::string accepted, std::string text,
-                                   std::string label, std::string before, std::string after,
-                                   source_position where) {
+                                   const std::string& current, std::string accepted,
+                                   std::string text, std::string label, std::string before,
+                                   std::string after, source_position where) {
     const bool differs = current != accepted;
     if (mode_ != update_mode::off) {
-        records_.push_back({file, differs ? std::move(accepted) : current, differs, false, current,
-                            std::move(before), std::move(after), where});
+        // Without a difference `accepted` is what the file holds now.
+        records_.push_back({file, std::move(accepted), differs, false, current, std::move(before),
+                            std::move(after), where});
         return;
     }
     if (!differs) return;

@@ -57,14 +57,15 @@ std::vector<varying_kind> varying_kinds() {
 
 }  // namespace
 
-std::vector<std::string> varying_line_notes(std::string_view file, std::string_view content) {
+std::vector<std::string> varying_line_notes(std::string_view file, std::string_view content,
+                                            unsigned first_line) {
     std::vector<std::pair<varying_kind, pattern>> kinds;
     for (varying_kind& kind : varying_kinds()) {
         compiled_pattern compiled = pattern::compile(kind.pattern);
         if (auto* p = std::get_if<pattern>(&compiled)) kinds.emplace_back(kind, std::move(*p));
     }
     std::vector<std::string> notes;
-    unsigned number = 0;
+    unsigned number = first_line - 1;
     for (const std::string_view text_line : common::lines(content)) {
         ++number;
         const std::string_view line = common::without_feed(text_line);

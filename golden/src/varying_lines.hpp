@@ -14,7 +14,9 @@ namespace golden {
 // order, the first kind that a line shows:
 // "note: cases/info.stdout:2 looks like a time; to keep it stable: redact TIME
 // PATTERN", PATTERN one that the case's `redact` directive takes and that
-// matches the value.
-std::vector<std::string> varying_line_notes(std::string_view file, std::string_view content);
+// matches the value. The lines are numbered from `first_line` (content that is
+// a part of its file, a transcript's expected lines, gives the file's numbers).
+std::vector<std::string> varying_line_notes(std::string_view file, std::string_view content,
+                                            unsigned first_line = 1);
 
 }  // namespace golden

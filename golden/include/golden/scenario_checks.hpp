@@ -166,7 +166,7 @@ class scenario_checks {
     // they differ, the default mode fails with `text` (`label` after another
     // failure's text) and offers to accept; the update mode records
     // `accepted`, shown as BEFORE -> AFTER in its update line.
-    void golden_value(const tool_run& run, const std::string& file, std::string current,
+    void golden_value(const tool_run& run, const std::string& file, const std::string& current,
                       std::string accepted, std::string text, std::string label, std::string before,
                       std::string after, source_position where = source_position::current());
 
