@@ -10,9 +10,9 @@
 #include "golden/diff.hpp"
 #include "golden/file_parts.hpp"
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
-#include "golden/tool_command.hpp"
 #include "golden/transcript_rewrite.hpp"
 #include "golden_match.hpp"
 #include "launch/process.hpp"
@@ -42,12 +42,12 @@ bool plain_tool_words(std::string_view text) {
 // of standard output, and `rook` standing for the tool under test (a path
 // made absolute, as the command runs in the home; a bare name looked up on
 // PATH, as for case runs).
-tool_command bash_command(const tool_command& tool, const fs::path& home,
-                          const transcript_definition& transcript,
-                          const transcript_command& command) {
+program_command bash_command(const program_command& tool, const fs::path& home,
+                             const transcript_definition& transcript,
+                             const transcript_command& command) {
     std::string program = tool.program();
     if (fs::path(program).has_parent_path()) program = path_text(fs::absolute(program));
-    tool_command bash("bash");
+    program_command bash("bash");
     if (plain_tool_words(command.text)) {
         // The same words, with no function call between bash and the tool.
         bash.arg("-c").arg("exec 2>&1\nexec " + shell_word(program) +
@@ -89,7 +89,7 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
     if (transcript.prepared_home) {
         copy_prepared_home(settings.name, home.path(), at(transcript.commands.front().line));
     }
-    const tool_command tool = rook_command(home.path());
+    const program_command tool = rook_command(home.path());
     const text_replacements rules = case_replacements(settings, home.path(), tool);
     const std::vector<std::string> placeholders = rules.placeholders();
     const update_mode mode = check.mode();
@@ -99,7 +99,7 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         const std::string position = settings.path + ":" + std::to_string(command.line);
         last = run_checked(bash_command(tool, home.path(), transcript, command),
                            "failed to run " + position + ": " + command.shown, at(command.line));
-        const run_result& result = last->result;
+        const program_result& result = last->result;
         if (!result.status && mode != update_mode::off) {
             runner::fail("nothing recorded: the command on line " + std::to_string(command.line) +
                              " " + end_text(result.status, result.signal) +
