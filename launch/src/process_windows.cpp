@@ -235,12 +235,12 @@ std::wstring child_environment(const options& what) {
 }
 
 // A descriptor of the C runtime that owns `handle`.
-owned_handle descriptor_of(owned_handle handle, int mode) {
+owned_descriptor descriptor_of(owned_handle handle, int mode) {
     const int fd =
         ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle.get()), mode | _O_BINARY);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "_open_osfhandle");
     handle.release();
-    return owned_handle(fd);
+    return owned_descriptor(fd);
 }
 
 HANDLE handle_of(int fd) {
@@ -285,7 +285,7 @@ exit_status status_of(HANDLE process) {
 
 }  // namespace
 
-void owned_handle::close() noexcept {
+void owned_descriptor::close() noexcept {
     if (handle_ >= 0) ::_close(handle_);
     handle_ = -1;
 }
@@ -301,7 +301,7 @@ process process::start(const options& what) {
     std::vector<owned_handle> child_ends;  // closed in the parent once the child has them
     HANDLE targets[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
                          GetStdHandle(STD_ERROR_HANDLE)};
-    const auto wire = [&](const stream_setting& setting, int index, owned_handle& parent_end) {
+    const auto wire = [&](const stream_setting& setting, int index, owned_descriptor& parent_end) {
         switch (setting.what) {
             case stream_setting::kind::inherit:
                 return;
@@ -468,9 +468,9 @@ struct collect_io::platform {
     transfer write;
 };
 
-collect_io::collect_io(process::id_type id, bool watch_end, owned_handle& in, owned_handle& out,
-                       owned_handle& err, std::string_view input, byte_buffer& out_data,
-                       byte_buffer& err_data, std::size_t max_bytes)
+collect_io::collect_io(process::id_type id, bool watch_end, owned_descriptor& in,
+                       owned_descriptor& out, owned_descriptor& err, std::string_view input,
+                       byte_buffer& out_data, byte_buffer& err_data, std::size_t max_bytes)
     : id_(id),
       in_(in),
       outputs_{&out, &err},

@@ -21,22 +21,25 @@ namespace launch {
 
 using clock = std::chrono::steady_clock;
 
-// An owned platform handle of one end of a stream (a file descriptor here).
-class owned_handle {
+// An owned descriptor: of one end of a stream here, of a folder or a file in
+// the callers that open those (a file descriptor; on Windows one of the C
+// runtime).
+class owned_descriptor {
   public:
-    owned_handle() = default;
-    explicit owned_handle(int handle) : handle_(handle) {}
-    owned_handle(owned_handle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-    owned_handle& operator=(owned_handle&& other) noexcept {
+    owned_descriptor() = default;
+    explicit owned_descriptor(int handle) : handle_(handle) {}
+    owned_descriptor(owned_descriptor&& other) noexcept
+        : handle_(std::exchange(other.handle_, -1)) {}
+    owned_descriptor& operator=(owned_descriptor&& other) noexcept {
         if (this != &other) {
             close();
             handle_ = std::exchange(other.handle_, -1);
         }
         return *this;
     }
-    owned_handle(const owned_handle&) = delete;
-    owned_handle& operator=(const owned_handle&) = delete;
-    ~owned_handle() { close(); }
+    owned_descriptor(const owned_descriptor&) = delete;
+    owned_descriptor& operator=(const owned_descriptor&) = delete;
+    ~owned_descriptor() { close(); }
 
     bool is_open() const { return handle_ >= 0; }
     int native() const { return handle_; }
@@ -165,9 +168,9 @@ class process {
     // The parent's ends of the pipes (kind::pipe); closed ends otherwise. On
     // Windows they are opened for overlapped reads and writes, as collect() does
     // them.
-    owned_handle& in() { return in_; }
-    owned_handle& out() { return out_; }
-    owned_handle& err() { return err_; }
+    owned_descriptor& in() { return in_; }
+    owned_descriptor& out() { return out_; }
+    owned_descriptor& err() { return err_; }
 
     // Reads standard output and standard error (those that are pipes) until both
     // have ended or the deadline has passed, and closes them; standard input is
@@ -225,9 +228,9 @@ class process {
 
     id_type id_ = -1;
     std::optional<exit_status> ended_;
-    owned_handle in_;
-    owned_handle out_;
-    owned_handle err_;
+    owned_descriptor in_;
+    owned_descriptor out_;
+    owned_descriptor err_;
 };
 
 // The file that starting `program` runs: `program` as it stands when it holds a
