@@ -65,10 +65,16 @@ class tool_command {
         return *this;
     }
 
+    // Standard error on the pipe of standard output, both in the order written.
+    tool_command& error_on_output() {
+        error_on_output_ = true;
+        return *this;
+    }
+
     // Runs the program to its end, with the input given: see run_process.
     run_result run() const {
         return run_process(program_, args_, env_, input_, home_ ? &*home_ : nullptr,
-                           directory_ ? &*directory_ : nullptr);
+                           directory_ ? &*directory_ : nullptr, error_on_output_);
     }
 
   private:
@@ -78,6 +84,7 @@ class tool_command {
     std::vector<std::string> args_;
     environment_changes env_;
     std::string input_;
+    bool error_on_output_ = false;
 };
 
 // The command as a shell would run it: program and arguments, each as one shell
