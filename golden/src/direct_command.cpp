@@ -1,6 +1,5 @@
 #include "direct_command.hpp"
 
-
 namespace golden {
 
 namespace {
@@ -10,7 +9,9 @@ bool plain_char(char c) {
            std::string_view("/._+-:@%,=").find(c) != std::string_view::npos;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // One word as bash reads it, quotes removed, and whether any part was quoted.
 struct word {
@@ -104,11 +105,11 @@ std::optional<direct_command> direct_tool_command(std::string_view text) {
     return command;
 }
 
-std::optional<environment_changes> shell_environment(const direct_command& command,
-                                                     const std::string& program,
-                                                     const std::string& directory,
-                                                     const environment_changes& changes,
-                                                     const inherited_lookup& inherited) {
+std::optional<shell_changes> shell_environment(const direct_command& command,
+                                               const std::string& program,
+                                               const std::string& directory,
+                                               const environment_changes& changes,
+                                               const inherited_lookup& inherited) {
     for (const char* name : {"BASH_ENV", "BASHOPTS", "SHELLOPTS", "BASH_FUNC_exec%%",
                              "BASH_FUNC_command%%", "BASH_FUNC_echo%%"}) {
         if (value_of(name, changes, inherited)) return std::nullopt;
@@ -130,9 +131,11 @@ std::optional<environment_changes> shell_environment(const direct_command& comma
     }
     long shell_level = level + 1 < 0 ? 0 : level + 1;
     if (shell_level >= 1000) return std::nullopt;
-    environment_changes result{{"PWD", directory}};
+    shell_changes result{{"PWD", directory}};
     if (command.replaces_shell) {
+        // The command before (`exec 2>&1`) leaves `_` unexported.
         result.emplace_back("SHLVL", std::to_string(shell_level > 0 ? shell_level - 1 : 0));
+        result.emplace_back("_", std::nullopt);
     } else {
         result.emplace_back("SHLVL", std::to_string(shell_level));
         result.emplace_back("_", program);

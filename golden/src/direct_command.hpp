@@ -34,17 +34,20 @@ std::optional<direct_command> direct_tool_command(std::string_view text);
 // What the suite inherited: the value of a name, none when it is not set.
 using inherited_lookup = std::function<std::optional<std::string>(const std::string& name)>;
 
+// A name set to a value, or taken out of the environment (none).
+using shell_changes = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 // The changes that make the environment the one bash gives the tool it starts
-// for `command` in `directory` (a canonical path): PWD, SHLVL and, for a child,
-// `_` = `program`; none when the environment (`inherited`, with `changes` on
-// top) makes bash read more than the command or set PWD otherwise: a start-up
-// file (BASH_ENV), shell options (BASHOPTS, SHELLOPTS), an exported function
-// for a word it runs (`exec`, `command`, `echo`), a PWD set by `changes`, or a shell
-// level bash would warn about.
-std::optional<environment_changes> shell_environment(const direct_command& command,
-                                                     const std::string& program,
-                                                     const std::string& directory,
-                                                     const environment_changes& changes,
-                                                     const inherited_lookup& inherited);
+// for `command` in `directory` (a canonical path): PWD, SHLVL, and `_` set to
+// `program` for a child or taken out where bash replaces itself; none when the environment
+// (`inherited`, with `changes` on top) makes bash read more than the command or set PWD otherwise:
+// a start-up file (BASH_ENV), shell options (BASHOPTS, SHELLOPTS), an exported function for a word
+// it runs (`exec`, `command`, `echo`), a PWD set by `changes`, or a shell level bash would warn
+// about.
+std::optional<shell_changes> shell_environment(const direct_command& command,
+                                               const std::string& program,
+                                               const std::string& directory,
+                                               const environment_changes& changes,
+                                               const inherited_lookup& inherited);
 
 }  // namespace golden

@@ -58,7 +58,7 @@ tool_command transcript_run(const tool_command& tool, const fs::path& home,
     }
     const std::optional<direct_command> direct =
         named_by_path ? direct_tool_command(command.text) : std::nullopt;
-    const std::optional<environment_changes> shell_set =
+    const std::optional<shell_changes> shell_set =
         direct ? shell_environment(*direct, program, home_directory, changes,
                                    [](const std::string& name) -> std::optional<std::string> {
                                        const char* value = std::getenv(name.c_str());
@@ -70,7 +70,13 @@ tool_command transcript_run(const tool_command& tool, const fs::path& home,
     if (shell_set) {
         for (const std::string& arg : direct->args) run.arg(arg);
         run.input(direct->input);
-        changes.insert(changes.end(), shell_set->begin(), shell_set->end());
+        for (const auto& [name, value] : *shell_set) {
+            if (value) {
+                changes.emplace_back(name, *value);
+            } else {
+                run.env_removed(name);
+            }
+        }
         run.error_on_output();
     } else if (plain_tool_words(command.text)) {
         // The same words, with no function call between bash and the tool.

@@ -65,6 +65,12 @@ class tool_command {
         return *this;
     }
 
+    // Takes the name out of the environment, after every change.
+    tool_command& env_removed(std::string name) {
+        removed_.push_back(std::move(name));
+        return *this;
+    }
+
     // Standard error on the pipe of standard output, both in the order written.
     tool_command& error_on_output() {
         error_on_output_ = true;
@@ -74,7 +80,7 @@ class tool_command {
     // Runs the program to its end, with the input given: see run_process.
     run_result run() const {
         return run_process(program_, args_, env_, input_, home_ ? &*home_ : nullptr,
-                           directory_ ? &*directory_ : nullptr, error_on_output_);
+                           directory_ ? &*directory_ : nullptr, error_on_output_, removed_);
     }
 
   private:
@@ -84,6 +90,7 @@ class tool_command {
     std::vector<std::string> args_;
     environment_changes env_;
     std::string input_;
+    std::vector<std::string> removed_;
     bool error_on_output_ = false;
 };
 
