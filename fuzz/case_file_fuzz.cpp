@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const golden::case_check& check : c.checks) {
             if (check.line == 0 || check.line > lines) fuzz::property_failed("a check's line");
             if (check.what != golden::case_check::kind::stderr_contains &&
+                check.what != golden::case_check::kind::stdout_contains &&
                 (check.text.empty() || check.text.front() == '/' ||
                  ("/" + check.text + "/").find("/../") != std::string::npos)) {
                 fuzz::property_failed("a checked path stays in the home", check.text);

@@ -25,6 +25,39 @@
 #include "runner/main.hpp"
 #include "runner/runner.hpp"
 
+namespace {
+
+// The suite's own part of the help screen, after the runner's options.
+constexpr const char* suite_help =
+    R"(Golden suite (checks the tool against the golden files in tests/golden/rook/):
+    tests/golden/rook/cases/NAME.case
+                        A case, scenario golden_NAME: directives, one a line,
+                        such as `$ rook ARGS` (a run with literal words),
+                        `status N`, `env NAME=VALUE`, `redact NAME PATTERN`,
+                        `skip REASON`, `timeout SECONDS`; its golden files
+                        beside it: NAME.exitcode, NAME.stdout, NAME.stderr,
+                        NAME.home/ (copied in), NAME.files/ (compared)
+    tests/golden/rook/cases/NAME.md
+                        A transcript, scenario golden_NAME: `console` blocks
+                        of `$ rook ARGS` lines, each followed by its expected
+                        output (`[N]` last for a non-zero status)
+
+Environment:
+    GOLDEN_ROOK_UPDATE=1|review|always
+                        Re-record the golden files that differ: 1 writes them,
+                        review asks about each change on the terminal, always
+                        also writes where CI is set
+    GOLDEN_ROOK_ACTUAL_DIR=DIR
+                        Leave the actual outputs of failed golden checks under
+                        DIR (default: TEST_UNDECLARED_OUTPUTS_DIR)
+    GOLDEN_ROOK_TIMEOUT=SECONDS
+                        The time limit of each tool run (such as 30 or 2.5;
+                        a case's `timeout` takes its place)
+    ROOK_BINARY=PATH    The tool to check (default: target/debug/rook.exe)
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     golden::keep_tool_ends();
     runner::test_registry registry;
@@ -64,11 +97,15 @@ int main(int argc, char** argv) {
     const std::size_t scenario_count = registry.size();
     runner::set_exit_hook([&] {
         if (std::this_thread::get_id() == main_thread) {
-            golden::stdout_buffer buffer;
+            // The review speaks with the person on the terminal, whatever
+            // standard output is; no other mode opens it.
+            const golden::person_terminal terminal(run->settings().mode ==
+                                                   golden::update_mode::review);
+            golden::terminal_buffer buffer(terminal);
             std::ostream out(&buffer);
             // An end signal during the review ends the wait for an answer; the
             // process then ends by the signal once this hook has returned.
-            golden::answer_input answers;
+            golden::answer_input answers(terminal.input());
             std::istream in(&answers);
             std::atomic<const char*> ending{nullptr};
             const runner::end_signal_notice notice([&](const char* signal) {
@@ -80,6 +117,7 @@ int main(int argc, char** argv) {
         }
         golden::live_registry::instance().end();
     });
+    runner::set_help_section(suite_help);
     runner::runner_main(runner::arguments_from(argc, argv), registry);
     return status;
 }

@@ -37,13 +37,12 @@ std::optional<std::string> leave_actual_output(const std::filesystem::path& dir,
     if (!plain_names(relative)) {
         return refused + "the path leads out of the actual-output folder " + shown(dir);
     }
-    std::filesystem::path failed_at;
-    if (const std::error_code error = make_folders_below(dir, relative.parent_path(), failed_at)) {
-        if (error == std::errc::too_many_symbolic_link_levels) {
-            return refused + shown(failed_at) +
+    if (const platform_error failed = make_folders_below(dir, relative.parent_path())) {
+        if (failed.code == std::errc::too_many_symbolic_link_levels) {
+            return refused + shown(failed.path) +
                    " is a symbolic link, which the actual outputs do not follow";
         }
-        return refused + describe(error, &failed_at);
+        return refused + describe(failed.code, &failed.path);
     }
     try {
         std::filesystem::path text_file = target;

@@ -8,6 +8,8 @@
 #include "golden/golden_files.hpp"
 #include "golden/platform.hpp"
 #include "golden/replacements.hpp"
+#include "golden/time_limit.hpp"
+#include "launch/process.hpp"
 #include "runner/text.hpp"
 
 namespace golden {
@@ -94,16 +96,19 @@ bool valid_case_name(std::string_view name) {
            });
 }
 
-std::vector<std::string> split_words(std::string_view text) {
+std::vector<std::string> split_words(std::string_view text, std::vector<bool>* unquoted) {
     std::vector<std::string> words;
+    if (unquoted != nullptr) unquoted->clear();
     std::size_t at = 0;
     while (true) {
         while (at < text.size() && blank(text[at])) ++at;
         if (at == text.size()) return words;
         std::string word;
+        bool quoted = false;
         while (at < text.size() && !blank(text[at])) {
             const char c = text[at];
             if (c == '\'' || c == '"') {
+                quoted = true;
                 const std::size_t close = text.find(c, at + 1);
                 if (close == std::string_view::npos) {
                     throw std::invalid_argument(std::string("the quote ") + c + " is not closed");
@@ -116,7 +121,47 @@ std::vector<std::string> split_words(std::string_view text) {
             }
         }
         words.push_back(std::move(word));
+        if (unquoted != nullptr) unquoted->push_back(!quoted);
     }
+}
+
+bool shell_operator(std::string_view word) {
+    for (const std::string_view control : {"|", "||", "|&", "&", "&&", ";", ";;"}) {
+        if (word == control) return true;
+    }
+    // A redirection: "&>" or "&>>" before a target, or a file descriptor's
+    // digits (none or some) before '<' or '>'.
+    if (word.starts_with("&>")) return true;
+    std::size_t at = 0;
+    while (at < word.size() && word[at] >= '0' && word[at] <= '9') ++at;
+    return at < word.size() && (word[at] == '<' || word[at] == '>');
+}
+
+std::string_view this_platform() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#elif defined(__linux__)
+    return "linux";
+#else
+    return "another system";
+#endif
+}
+
+std::optional<std::string> ignore_reason(const case_definition& definition) {
+    if (definition.skip) return *definition.skip;
+    if (!definition.only_on.empty() && definition.only_on != this_platform()) {
+        return "only on " + definition.only_on + " (this is " + std::string(this_platform()) + ")";
+    }
+    for (const std::string& program : definition.required_programs) {
+        try {
+            launch::program_path(program);
+        } catch (const launch::start_error&) {
+            return "requires " + program + ", which is not on PATH";
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -191,7 +236,7 @@ class case_parser {
         parse_function parse;
         bool setting = false;
     };
-    static const handler handlers[10];
+    static const handler handlers[15];
 
     void run(std::string_view rest, bool) {
         std::string_view args;
@@ -203,10 +248,18 @@ class case_parser {
         }
         case_run run;
         run.line = number_;
+        std::vector<bool> unquoted;
         try {
-            run.args = split_words(args);
+            run.args = split_words(args, &unquoted);
         } catch (const std::invalid_argument& e) {
             throw error(number_, e.what());
+        }
+        for (std::size_t i = 0; i < run.args.size(); ++i) {
+            if (unquoted[i] && shell_operator(run.args[i])) {
+                throw error(number_, "'" + quoted_part(run.args[i]) +
+                                         "' is a shell operator: a case runs the tool with literal "
+                                         "words; for a shell command line, write a transcript");
+            }
         }
         run.input = std::exchange(input_, {});
         first_input_line_ = 0;
@@ -283,6 +336,55 @@ class case_parser {
         add_check(case_check::kind::stderr_contains, std::string(rest));
     }
 
+    void stdout_contains(std::string_view rest, bool) {
+        if (rest.empty()) throw error(number_, "stdout-contains needs the text to find");
+        add_check(case_check::kind::stdout_contains, std::string(rest));
+        result_.stdout_optional = true;
+    }
+
+    // A setting of the whole case that stands once: `seen` is its first line.
+    void once(std::string_view keyword, unsigned& seen) {
+        if (seen != 0) {
+            throw error(number_, std::string(keyword) + " stands once in a case (first on line " +
+                                     std::to_string(seen) + ")");
+        }
+        seen = number_;
+    }
+
+    void skip(std::string_view rest, bool) {
+        const std::string_view reason = skip_blanks(rest);
+        if (reason.empty()) throw error(number_, "skip needs a reason: skip REASON");
+        once("skip", skip_line_);
+        result_.skip = std::string(reason);
+    }
+
+    void requires_program(std::string_view rest, bool) {
+        const std::string_view program = skip_blanks(rest);
+        if (program.empty() || program.find_first_of(" \t") != std::string_view::npos) {
+            throw error(number_, "requires takes one program, looked up on PATH: requires PROGRAM");
+        }
+        result_.required_programs.emplace_back(program);
+    }
+
+    void only_on(std::string_view rest, bool) {
+        const std::string_view platform = skip_blanks(rest);
+        if (platform != "linux" && platform != "windows" && platform != "macos") {
+            throw error(number_, "only-on takes linux, windows or macos, got '" +
+                                     quoted_part(platform) + "'");
+        }
+        once("only-on", only_on_line_);
+        result_.only_on = std::string(platform);
+    }
+
+    void timeout(std::string_view rest, bool) {
+        once("timeout", timeout_line_);
+        try {
+            result_.timeout = parse_seconds(skip_blanks(rest), "timeout");
+        } catch (const time_limit_error& e) {
+            throw error(number_, e.what());
+        }
+    }
+
     template <case_check::kind Kind, const std::string_view& Keyword>
     void path_check(std::string_view rest, bool) {
         std::string path;
@@ -304,6 +406,9 @@ class case_parser {
     std::string input_;
     unsigned first_input_line_ = 0;  // of the "<" lines waiting for a run
     unsigned first_check_line_ = 0;
+    unsigned skip_line_ = 0;
+    unsigned only_on_line_ = 0;
+    unsigned timeout_line_ = 0;
     // The line after which a "status" line may stand: that of the last run,
     // until another directive comes.
     bool status_allowed_ = false;
@@ -314,7 +419,7 @@ constexpr std::string_view file_equals_keyword = "file-equals";
 constexpr std::string_view file_absent_keyword = "file-absent";
 
 // In the order the list of known directives shows them.
-const case_parser::handler case_parser::handlers[10] = {
+const case_parser::handler case_parser::handlers[15] = {
     {"$", "$ rook", false, &case_parser::run},
     {"<", "<", true, &case_parser::input},
     {"status", "status", false, &case_parser::status},
@@ -322,15 +427,40 @@ const case_parser::handler case_parser::handlers[10] = {
     {"redact", "redact", false, &case_parser::redact, true},
     {"check-stderr", "check-stderr", false, &case_parser::check_stderr},
     {"stderr-contains", "stderr-contains", false, &case_parser::stderr_contains},
+    {"stdout-contains", "stdout-contains", false, &case_parser::stdout_contains},
     {file_exists_keyword, file_exists_keyword, false,
      &case_parser::path_check<case_check::kind::file_exists, file_exists_keyword>, true},
     {file_equals_keyword, file_equals_keyword, false,
      &case_parser::path_check<case_check::kind::file_equals, file_equals_keyword>, true},
     {file_absent_keyword, file_absent_keyword, false,
      &case_parser::path_check<case_check::kind::file_absent, file_absent_keyword>, true},
+    {"skip", "skip", false, &case_parser::skip, true},
+    {"requires", "requires", false, &case_parser::requires_program, true},
+    {"only-on", "only-on", false, &case_parser::only_on, true},
+    {"timeout", "timeout", false, &case_parser::timeout, true},
 };
 
 }  // namespace
+
+std::string with_statuses(std::string_view text, const std::map<unsigned, std::int32_t>& statuses) {
+    std::string result;
+    unsigned number = 0;
+    for (const std::string_view text_line : common::lines(text)) {
+        ++number;
+        const auto status = statuses.find(number);
+        std::string_view rest;
+        const std::string_view body = common::without_feed(text_line);
+        const std::string_view start = skip_blanks(body);
+        if (status == statuses.end() || !directive(start, "status", rest)) {
+            result.append(text_line);
+            continue;
+        }
+        result.append(body.substr(0, body.size() - start.size()));
+        result += "status " + std::to_string(status->second);
+        result.append(text_line.substr(body.size() - (body.ends_with('\r') ? 1 : 0)));
+    }
+    return result;
+}
 
 case_definition parse_case(std::string name, std::string path, std::string_view text) {
     case_definition result;

@@ -58,47 +58,40 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 // The text of a refused read whose limit was `limit`.
-read_error refusal_error(const input_refusal& refusal, std::size_t limit) {
-    switch (refusal.why) {
-        case input_refusal::reason::not_regular_file:
-            return {"not a regular file"};
-        case input_refusal::reason::too_large:
-            return {"larger than the " + std::to_string(limit) + " bytes allowed"};
-        case input_refusal::reason::symbolic_link:
-            return {"a symbolic link"};
-        case input_refusal::reason::system_error:
-            break;
+read_error refusal_error(const platform_error& refused, std::size_t limit) {
+    if (refused.code == refusal::not_regular_file) return {"not a regular file"};
+    if (refused.code == refusal::too_large) {
+        return {"larger than the " + std::to_string(limit) + " bytes allowed"};
     }
-    return {std::string(std::strerror(refusal.error)) + " " + common::os_error_note(refusal.error)};
+    if (refused.code == refusal::symbolic_link) return {"a symbolic link"};
+    const int error = refused.code.value();
+    return {std::string(std::strerror(error)) + " " + common::os_error_note(error)};
 }
 
 }  // namespace
 
 std::string read_input_file(const fs::path& path, std::size_t limit) {
-    try {
-        return read_regular_file(path, limit);
-    } catch (const input_refusal& refusal) {
-        throw refusal_error(refusal, limit);
+    std::string content;
+    if (const platform_error refused = read_regular_file(path, limit, content)) {
+        throw refusal_error(refused, limit);
     }
+    return content;
 }
 
 std::string read_home_file(const fs::path& home, std::string_view relative) {
     const std::size_t limit = tool_output_limit();
-    try {
-        return read_file_below(home, relative, limit);
-    } catch (const input_refusal& refusal) {
-        switch (refusal.why) {
-            case input_refusal::reason::symbolic_link:
-                throw read_error{runner::utf8_lossy(relative.substr(0, refusal.link_length)) +
-                                 " is a symbolic link"};
-            case input_refusal::reason::too_large:
-                throw read_error{"file too large to hold: " + runner::utf8_lossy(relative) +
-                                 " passed the limit of " + std::to_string(limit) + " bytes (" +
-                                 output_limit_variable + ")"};
-            default:
-                throw refusal_error(refusal, limit);
-        }
+    std::string content;
+    const platform_error refused = read_file_below(home, relative, limit, content);
+    if (!refused) return content;
+    if (refused.code == refusal::symbolic_link) {
+        throw read_error{runner::utf8_lossy(path_text(refused.path)) + " is a symbolic link"};
     }
+    if (refused.code == refusal::too_large) {
+        throw read_error{"file too large to hold: " + runner::utf8_lossy(relative) +
+                         " passed the limit of " + std::to_string(limit) + " bytes (" +
+                         output_limit_variable + ")"};
+    }
+    throw refusal_error(refused, limit);
 }
 
 namespace {

@@ -241,27 +241,6 @@ void live_registry::drop_temporary(const fs::path& temporary) noexcept {
     temporaries_.erase(entry);
 }
 
-void live_registry::defer_failure(deferred_failure failure) {
-    std::lock_guard lock(mutex_);
-    const std::thread::id thread = std::this_thread::get_id();
-    for (const auto& [owner, kept] : deferred_) {
-        if (owner == thread) return;
-    }
-    deferred_.emplace_back(thread, std::move(failure));
-}
-
-std::optional<live_registry::deferred_failure> live_registry::take_deferred_failure() {
-    std::lock_guard lock(mutex_);
-    const std::thread::id thread = std::this_thread::get_id();
-    for (auto entry = deferred_.begin(); entry != deferred_.end(); ++entry) {
-        if (entry->first != thread) continue;
-        deferred_failure taken = std::move(entry->second);
-        deferred_.erase(entry);
-        return taken;
-    }
-    return std::nullopt;
-}
-
 void live_registry::end() noexcept {
     std::unique_lock lock(mutex_);
     ending_ = true;

@@ -213,7 +213,29 @@ removal_error remove_tree(const fs::path& path) noexcept {
     return first_error;
 }
 
-answer_input::answer_input() noexcept {
+person_terminal::person_terminal(bool open) noexcept {
+    if (!open) return;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && ::isatty(STDERR_FILENO) == 1) {
+        // Standard error's terminal, opened anew so that it can be read.
+        if (const char* name = ::ttyname(STDERR_FILENO)) {
+            fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+    }
+    input_ = fd;
+    output_ = fd;
+}
+
+person_terminal::~person_terminal() {
+    if (input_ >= 0) ::close(input_);
+}
+
+void person_terminal::write(std::string_view text) const {
+    if (output_ < 0) return;
+    [[maybe_unused]] const std::error_code left = common::write_all(output_, text);
+}
+
+answer_input::answer_input(int descriptor) noexcept : descriptor_(descriptor) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
         wake_read_ = ends[0];
@@ -236,15 +258,16 @@ void answer_input::wake() noexcept {
 
 answer_input::int_type answer_input::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (descriptor_ < 0) return traits_type::eof();
     for (;;) {
         if (woken_) return traits_type::eof();
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        pollfd waits[2] = {{descriptor_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
         if (::poll(waits, wake_read_ >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
             return traits_type::eof();
         }
         if (woken_) return traits_type::eof();
-        const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        const ssize_t got = ::read(descriptor_, buffer_, sizeof buffer_);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return traits_type::eof();
         setg(buffer_, buffer_, buffer_ + got);
@@ -260,13 +283,12 @@ void keep_tool_ends() {
     std::signal(SIGCHLD, SIG_DFL);
 }
 
-std::error_code make_private_directory(const fs::path& path) {
+platform_error make_private_directory(const fs::path& path) {
     if (::mkdir(path.c_str(), 0700) == 0) return {};
-    return last_error();
+    return {last_error(), path};
 }
 
-std::error_code make_folders_below(const fs::path& base, const fs::path& relative,
-                                   fs::path& failed_at) {
+platform_error make_folders_below(const fs::path& base, const fs::path& relative) {
     // A descriptor that only finds entries where the system has one, which
     // needs no read permission on the folder.
 #ifdef O_PATH
@@ -277,16 +299,10 @@ std::error_code make_folders_below(const fs::path& base, const fs::path& relativ
     constexpr int folder_flags = find_only | O_DIRECTORY | O_CLOEXEC;
     launch::stream_end folder(::open(base.c_str(), folder_flags));
     fs::path at = base;
-    if (!folder.is_open()) {
-        failed_at = at;
-        return last_error();
-    }
+    if (!folder.is_open()) return {last_error(), at};
     for (const fs::path& name : relative) {
         at /= name;
-        const auto fail = [&](std::error_code error) {
-            failed_at = at;
-            return error;
-        };
+        const auto fail = [&](std::error_code error) { return platform_error(error, at); };
         if (::mkdirat(folder.native(), name.c_str(), 0777) != 0 && errno != EEXIST) {
             return fail(last_error());
         }
@@ -309,37 +325,42 @@ std::error_code make_folders_below(const fs::path& base, const fs::path& relativ
     return {};
 }
 
-void write_whole_file(const fs::path& path, std::string_view text) {
+platform_error write_whole_file(const fs::path& path, std::string_view text) {
     launch::stream_end file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file.native() < 0) throw fs::filesystem_error("cannot write", path, last_error());
-    if (const std::error_code error = common::write_all(file.native(), text)) {
-        throw fs::filesystem_error("cannot write", path, error);
-    }
+    if (file.native() < 0) return {last_error(), path};
+    if (const std::error_code error = common::write_all(file.native(), text)) return {error, path};
+    return {};
 }
 
-fs::path temporary_directory() {
+platform_error temporary_directory(fs::path& directory) {
     for (const char* name : {"TEST_TMPDIR", "TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return fs::absolute(value);
+        if (value == nullptr || *value == '\0') continue;
+        std::error_code error;
+        directory = fs::absolute(value, error);
+        if (error) return {error, value};
+        return {};
     }
-    return "/tmp";
+    directory = "/tmp";
+    return {};
 }
 
 namespace {
 
-[[noreturn]] void refuse(input_refusal::reason why, int error = 0) {
-    throw input_refusal{why, error};
+platform_error errno_error() {
+    return last_error();
 }
 
-// Reads the open entry `file` whole, as read_regular_file describes.
-std::string read_open_file(const launch::stream_end& file, std::size_t limit) {
-    using reason = input_refusal::reason;
+// Reads the open entry `file` whole into `content`, as read_regular_file describes.
+platform_error read_open_file(const launch::stream_end& file, std::size_t limit,
+                              std::string& content) {
     struct stat info {};
-    if (::fstat(file.native(), &info) != 0) refuse(reason::system_error, errno);
-    if (S_ISDIR(info.st_mode)) refuse(reason::system_error, EISDIR);
-    if (!S_ISREG(info.st_mode)) refuse(reason::not_regular_file);
-    if (static_cast<std::uintmax_t>(info.st_size) > limit) refuse(reason::too_large);
-    std::string content;
+    if (::fstat(file.native(), &info) != 0) return errno_error();
+    if (S_ISDIR(info.st_mode)) return std::error_code(EISDIR, std::generic_category());
+    if (!S_ISREG(info.st_mode)) return std::error_code(refusal::not_regular_file);
+    if (static_cast<std::uintmax_t>(info.st_size) > limit)
+        return std::error_code(refusal::too_large);
+    content.clear();
     // On the heap: test threads may have small stacks.
     std::vector<char> chunk(std::size_t{64} * 1024);
     while (true) {
@@ -347,12 +368,12 @@ std::string read_open_file(const launch::stream_end& file, std::size_t limit) {
         const std::size_t room = limit - content.size();
         const std::size_t want = room < chunk.size() ? room + 1 : chunk.size();
         const ssize_t n = ::read(file.native(), chunk.data(), want);
-        if (n == 0) return content;
+        if (n == 0) return {};
         if (n < 0) {
             if (errno == EINTR) continue;
-            refuse(reason::system_error, errno);
+            return errno_error();
         }
-        if (static_cast<std::size_t>(n) > room) refuse(reason::too_large);
+        if (static_cast<std::size_t>(n) > room) return std::error_code(refusal::too_large);
         content.append(chunk.data(), static_cast<std::size_t>(n));
     }
 }
@@ -362,15 +383,16 @@ constexpr int input_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 }  // namespace
 
-std::string read_regular_file(const fs::path& path, std::size_t limit) {
+platform_error read_regular_file(const fs::path& path, std::size_t limit, std::string& content) {
     launch::stream_end file(::open(path.c_str(), input_flags));
-    if (file.native() < 0) refuse(input_refusal::reason::system_error, errno);
-    return read_open_file(file, limit);
+    if (file.native() < 0) return errno_error();
+    return read_open_file(file, limit, content);
 }
 
-std::string read_file_below(const fs::path& top, std::string_view relative, std::size_t limit) {
+platform_error read_file_below(const fs::path& top, std::string_view relative, std::size_t limit,
+                               std::string& content) {
     launch::stream_end at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (at.native() < 0) refuse(input_refusal::reason::system_error, errno);
+    if (at.native() < 0) return errno_error();
     // The parts that name an entry, each with where it ends in `relative`.
     std::vector<std::pair<std::string, std::size_t>> parts;
     for (std::size_t start = 0; start <= relative.size();) {
@@ -379,7 +401,7 @@ std::string read_file_below(const fs::path& top, std::string_view relative, std:
         if (!part.empty() && part != ".") parts.emplace_back(part, slash);
         start = slash + 1;
     }
-    if (parts.empty()) refuse(input_refusal::reason::system_error, EISDIR);
+    if (parts.empty()) return std::error_code(EISDIR, std::generic_category());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto& [name, end] = parts[i];
         const bool last = i + 1 == parts.size();
@@ -387,61 +409,52 @@ std::string read_file_below(const fs::path& top, std::string_view relative, std:
             last ? input_flags | O_NOFOLLOW : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         launch::stream_end next(::openat(at.native(), name.c_str(), flags));
         if (next.native() < 0) {
-            const int error = errno;
+            platform_error error = errno_error();
             // O_NOFOLLOW fails on a link with ELOOP, and O_DIRECTORY with
             // ENOTDIR on some systems; what stands there tells which it was.
             struct stat info {};
             if (::fstatat(at.native(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(info.st_mode)) {
-                throw input_refusal{input_refusal::reason::symbolic_link, 0, end};
+                const std::string_view link = relative.substr(0, end);
+                return {refusal::symbolic_link, fs::path(std::string(link))};
             }
-            refuse(input_refusal::reason::system_error, error);
+            return error;
         }
         at = std::move(next);
     }
-    return read_open_file(at, limit);
+    return read_open_file(at, limit, content);
 }
 
-namespace {
-
-[[noreturn]] void throw_errno(const std::string& what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
-}  // namespace
-
-std::error_code create_new_file(const fs::path& path) {
+platform_error create_new_file(const fs::path& path) {
     // Made with open rather than mkstemp, so that a new file gets its mode
     // through the umask, without changing the process-wide umask to read it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return last_error();
+    if (fd < 0) return {last_error(), path};
     ::close(fd);
     return {};
 }
 
-void fill_temporary_file(const fs::path& temporary, std::string_view content,
-                         const fs::path& target) {
+platform_error fill_temporary_file(const fs::path& temporary, std::string_view content,
+                                   const fs::path& target) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw_errno("cannot open " + temporary.native());
-    const auto fail = [&](const std::string& what) {
-        const int error = errno;
+    if (fd < 0) return {last_error(), temporary, "open"};
+    const auto fail = [&](std::string_view operation, std::error_code error) {
         ::close(fd);
-        throw std::system_error(error, std::generic_category(), what);
+        return platform_error(error, temporary, operation);
     };
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        fail("cannot set the mode of " + temporary.native());
+        return fail("set the mode of", last_error());
     }
-    if (const std::error_code error = common::write_all(fd, content)) {
-        ::close(fd);
-        throw std::system_error(error, "cannot write " + temporary.native());
-    }
-    if (::fsync(fd) != 0) fail("cannot flush " + temporary.native());
-    if (::close(fd) != 0) throw_errno("cannot close " + temporary.native());
+    if (const std::error_code error = common::write_all(fd, content)) return fail("write", error);
+    if (::fsync(fd) != 0) return fail("flush", last_error());
+    if (::close(fd) != 0) return {last_error(), temporary, "close"};
+    return {};
 }
 
-std::error_code replace_file(const fs::path& from, const fs::path& to) noexcept {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : last_error();
+platform_error replace_file(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return {};
+    return {last_error(), from};
 }
 
 void tell_suite_stderr(std::string_view line) {

@@ -87,7 +87,33 @@ removal_error remove_tree(const fs::path& path) noexcept {
     return first_error;
 }
 
-answer_input::answer_input() noexcept = default;
+person_terminal::person_terminal(bool open) noexcept {
+    if (!open) return;
+    input_ = ::_open("CONIN$", _O_RDONLY | _O_BINARY);
+    output_ = ::_open("CONOUT$", _O_WRONLY | _O_BINARY);
+    if ((input_ < 0 || output_ < 0) && _isatty(2) != 0 && _isatty(0) != 0) {
+        if (input_ >= 0) ::_close(input_);
+        if (output_ >= 0) ::_close(output_);
+        input_ = ::_dup(0);
+        output_ = ::_dup(2);
+    }
+}
+
+person_terminal::~person_terminal() {
+    if (input_ >= 0) ::_close(input_);
+    if (output_ >= 0) ::_close(output_);
+}
+
+void person_terminal::write(std::string_view text) const {
+    while (output_ >= 0 && !text.empty()) {
+        const int part = static_cast<int>(std::min<std::size_t>(text.size(), 1 << 16));
+        const int written = ::_write(output_, text.data(), static_cast<unsigned>(part));
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+answer_input::answer_input(int descriptor) noexcept : descriptor_(descriptor) {}
 
 answer_input::~answer_input() = default;
 
@@ -98,7 +124,7 @@ void answer_input::wake() noexcept {
 answer_input::int_type answer_input::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (woken_) return traits_type::eof();
-    const int got = ::_read(0, buffer_, sizeof buffer_);
+    const int got = ::_read(descriptor_, buffer_, sizeof buffer_);
     if (got <= 0 || woken_) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + got);
     return traits_type::to_int_type(*gptr());
@@ -113,23 +139,21 @@ void keep_tool_ends() {
     // A process's end stays known while a handle to it is open.
 }
 
-std::error_code make_private_directory(const fs::path& path) {
+platform_error make_private_directory(const fs::path& path) {
     // A new directory inherits the access rules of the temporary directory,
     // which is the user's own.
     if (CreateDirectoryW(path.c_str(), nullptr)) return {};
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return std::make_error_code(std::errc::file_exists);
-    return last_error();
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        return {std::make_error_code(std::errc::file_exists), path};
+    }
+    return {last_error(), path};
 }
 
-std::error_code make_folders_below(const fs::path& base, const fs::path& relative,
-                                   fs::path& failed_at) {
+platform_error make_folders_below(const fs::path& base, const fs::path& relative) {
     fs::path at = base;
     for (const fs::path& name : relative) {
         at /= name;
-        const auto fail = [&](std::error_code error) {
-            failed_at = at;
-            return error;
-        };
+        const auto fail = [&](std::error_code error) { return platform_error(error, at); };
         if (!CreateDirectoryW(at.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
             return fail(last_error());
         }
@@ -147,66 +171,66 @@ std::error_code make_folders_below(const fs::path& base, const fs::path& relativ
     return {};
 }
 
-void write_whole_file(const fs::path& path, std::string_view text) {
+platform_error write_whole_file(const fs::path& path, std::string_view text) {
     std::FILE* file = ::_wfopen(path.c_str(), L"wbN");
-    if (file == nullptr) {
-        throw fs::filesystem_error("cannot write", path,
-                                   std::error_code(errno, std::generic_category()));
-    }
+    if (file == nullptr) return {std::error_code(errno, std::generic_category()), path};
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int error = errno;
     if (std::fclose(file) != 0 || !written) {
-        throw fs::filesystem_error(
-            "cannot write", path,
-            std::error_code(written ? errno : error, std::generic_category()));
+        return {std::error_code(written ? errno : error, std::generic_category()), path};
     }
+    return {};
 }
 
-fs::path temporary_directory() {
+platform_error temporary_directory(fs::path& directory) {
     for (const wchar_t* name : {L"TEST_TMPDIR", L"TMP", L"TEMP", L"USERPROFILE"}) {
         const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
         if (size <= 1) continue;
         std::wstring value(size, L'\0');
         value.resize(GetEnvironmentVariableW(name, value.data(), size));
-        if (!value.empty()) return fs::absolute(value);
+        if (value.empty()) continue;
+        std::error_code error;
+        directory = fs::absolute(value, error);
+        if (error) return {error, value};
+        return {};
     }
     wchar_t windows[MAX_PATH];
     const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
-    return fs::path(std::wstring(windows, length)) / L"Temp";
+    directory = fs::path(std::wstring(windows, length)) / L"Temp";
+    return {};
 }
 
-std::string read_regular_file(const fs::path& path, std::size_t limit) {
-    const auto refused = [](input_refusal::reason why, int error = 0) {
-        return input_refusal{why, error};
+platform_error read_regular_file(const fs::path& path, std::size_t limit, std::string& content) {
+    const auto system_error = [](int error) {
+        return platform_error(std::error_code(error, std::generic_category()));
     };
     std::error_code status_error;
     const fs::file_status status = fs::status(path, status_error);
-    if (fs::is_directory(status)) throw refused(input_refusal::reason::system_error, EISDIR);
+    if (fs::is_directory(status)) return system_error(EISDIR);
     std::FILE* file = ::_wfopen(path.c_str(), L"rbN");
-    if (file == nullptr) throw refused(input_refusal::reason::system_error, errno);
+    if (file == nullptr) return system_error(errno);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(file, std::fclose);
-    if (!fs::is_regular_file(status)) throw refused(input_refusal::reason::not_regular_file);
+    if (!fs::is_regular_file(status)) return std::error_code(refusal::not_regular_file);
     std::error_code size_error;
     const std::uintmax_t size = fs::file_size(path, size_error);
-    if (!size_error && size > limit) throw refused(input_refusal::reason::too_large);
-    std::string content;
+    if (!size_error && size > limit) return std::error_code(refusal::too_large);
+    content.clear();
     std::vector<char> chunk(std::size_t{64} * 1024);
     while (true) {
         const std::size_t room = limit - content.size();
         const std::size_t want = room < chunk.size() ? room + 1 : chunk.size();
         const std::size_t n = std::fread(chunk.data(), 1, want, file);
-        if (n > room) throw refused(input_refusal::reason::too_large);
+        if (n > room) return std::error_code(refusal::too_large);
         content.append(chunk.data(), n);
         if (n < want) {
-            if (std::ferror(file) != 0) {
-                throw refused(input_refusal::reason::system_error, errno != 0 ? errno : EIO);
-            }
-            return content;
+            if (std::ferror(file) != 0) return system_error(errno != 0 ? errno : EIO);
+            return {};
         }
     }
 }
 
-std::string read_file_below(const fs::path& top, std::string_view relative, std::size_t limit) {
+platform_error read_file_below(const fs::path& top, std::string_view relative, std::size_t limit,
+                               std::string& content) {
     // Each part is looked at before the next: a link or a junction (a reparse
     // point) on the way is refused. Unlike on POSIX systems, one put there
     // between the look and the read is not seen.
@@ -222,39 +246,41 @@ std::string read_file_below(const fs::path& top, std::string_view relative, std:
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) break;  // the read names the error
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            throw input_refusal{input_refusal::reason::symbolic_link, 0, slash};
+            const std::string_view link = relative.substr(0, slash);
+            return {refusal::symbolic_link, fs::path(std::u8string(link.begin(), link.end()))};
         }
     }
-    if (!named) throw input_refusal{input_refusal::reason::system_error, EISDIR};
-    return read_regular_file(path, limit);
+    if (!named) return std::error_code(EISDIR, std::generic_category());
+    return read_regular_file(path, limit, content);
 }
 
-std::error_code create_new_file(const fs::path& path) {
+platform_error create_new_file(const fs::path& path) {
     // "x": never an existing file.
     std::FILE* file = ::_wfopen(path.c_str(), L"wbxN");
-    if (file == nullptr) return std::error_code(errno, std::generic_category());
+    if (file == nullptr) return {std::error_code(errno, std::generic_category()), path};
     std::fclose(file);
     return {};
 }
 
-void fill_temporary_file(const fs::path& temporary, std::string_view content, const fs::path&) {
+platform_error fill_temporary_file(const fs::path& temporary, std::string_view content,
+                                   const fs::path&) {
     std::FILE* file = ::_wfopen(temporary.c_str(), L"wbN");
     if (file == nullptr) {
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot open " + path_text(temporary));
+        return {std::error_code(errno, std::generic_category()), temporary, "open"};
     }
     const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size() &&
                          std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
     const int error = errno;
     if (std::fclose(file) != 0 || !written) {
-        throw std::system_error(written ? errno : error, std::generic_category(),
-                                "cannot write " + path_text(temporary));
+        return {std::error_code(written ? errno : error, std::generic_category()), temporary,
+                "write"};
     }
+    return {};
 }
 
-std::error_code replace_file(const fs::path& from, const fs::path& to) noexcept {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? std::error_code()
-                                                                            : last_error();
+platform_error replace_file(const fs::path& from, const fs::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    return {last_error(), from};
 }
 
 void tell_suite_stderr(std::string_view line) {

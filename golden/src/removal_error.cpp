@@ -5,7 +5,32 @@
 
 namespace golden {
 
-std::string removal_error::text() const {
+namespace {
+
+class refusal_errors : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "refusal"; }
+    std::string message(int value) const override {
+        switch (static_cast<refusal>(value)) {
+            case refusal::not_regular_file:
+                return "not a regular file";
+            case refusal::too_large:
+                return "larger than allowed";
+            case refusal::symbolic_link:
+                return "a symbolic link";
+        }
+        return "refused";
+    }
+};
+
+}  // namespace
+
+const std::error_category& refusal_category() noexcept {
+    static const refusal_errors category;
+    return category;
+}
+
+std::string platform_error::text() const {
     std::string reason =
         at_mount_point() ? "another file system is mounted there, and the removal never enters it"
                          : code.message();

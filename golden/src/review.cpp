@@ -55,24 +55,27 @@ answer ask(std::istream& in, std::ostream& out) {
 
 }  // namespace
 
-stdout_buffer::int_type stdout_buffer::overflow(int_type c) {
+terminal_buffer::int_type terminal_buffer::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    return std::fputc(c, stdout) == EOF ? traits_type::eof() : c;
+    pending_ += traits_type::to_char_type(c);
+    return c;
 }
 
-std::streamsize stdout_buffer::xsputn(const char* text, std::streamsize count) {
-    return static_cast<std::streamsize>(
-        std::fwrite(text, 1, static_cast<std::size_t>(count), stdout));
+std::streamsize terminal_buffer::xsputn(const char* text, std::streamsize count) {
+    pending_.append(text, static_cast<std::size_t>(count));
+    return count;
 }
 
-int stdout_buffer::sync() {
-    return std::fflush(stdout) == 0 ? 0 : -1;
+int terminal_buffer::sync() {
+    terminal_.write(pending_);
+    pending_.clear();
+    return 0;
 }
 
 bool review_in_colour() {
     const char* term = std::getenv("TERM");
-    return standard_stream_is_terminal(1) && term != nullptr && *term != '\0' &&
-           std::string_view(term) != "dumb" && std::getenv("NO_COLOR") == nullptr;
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb" &&
+           std::getenv("NO_COLOR") == nullptr;
 }
 
 review_counts review_changes(const std::vector<pending_change>& changes, std::istream& in,
@@ -85,6 +88,9 @@ review_counts review_changes(const std::vector<pending_change>& changes, std::is
         if (signal == nullptr && interrupted) signal = interrupted();
         return signal != nullptr;
     };
+    out << "\n"
+        << changes.size() << (changes.size() == 1 ? " change waits" : " changes wait")
+        << " for review\n";
     bool all = false;
     bool quit = false;
     std::size_t i = 0;
@@ -104,6 +110,7 @@ review_counts review_changes(const std::vector<pending_change>& changes, std::is
                 unified_diff(change.old_content, change.content, "golden " + path, "actual");
             out << (colour ? coloured(diff) : diff);
             if (!diff.empty() && diff.back() != '\n') out << "\n";
+            for (const std::string& note : change.notes) out << note << "\n";
             answer given = ask(in, out);
             // An input that an end signal ended gave no answer.
             if (given == answer::ended && ending()) break;

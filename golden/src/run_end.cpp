@@ -14,6 +14,7 @@
 #include "golden/review.hpp"
 #include "golden/scenario_checks.hpp"
 #include "golden/tool_command.hpp"
+#include "golden_recorder.hpp"
 #include "runner/main.hpp"
 #include "runner/notices.hpp"
 
@@ -84,26 +85,6 @@ bool handle_obsolete(const run_record& run, const golden_inventory& reads) {
     return true;
 }
 
-// Writes an accepted change as the update mode writes it, naming it. A part
-// of a file is written with the parts of it accepted before (`parts`), which
-// it joins once written.
-void write_change(run_record& run, const pending_change& change,
-                  std::vector<part_replacement>& parts) {
-    const fs::path path = golden_dir() / fs::path(change.file);
-    std::error_code made;
-    fs::create_directories(path.parent_path(), made);
-    if (change.part) {
-        std::vector<part_replacement> with = parts;
-        with.push_back({&*change.part, change.content});
-        write_atomically(path, with_parts(*change.part->whole, with));
-        parts = std::move(with);
-    } else {
-        write_atomically(path, change.content);
-    }
-    tell_suite_stderr(written_line(change.file, change.created, change.before, change.after));
-    if (change.created) run.note_created(shown_golden_path(change.file));
-}
-
 }  // namespace
 
 int finish_run(run_record& run, std::size_t scenario_count, const golden_inventory& reads,
@@ -129,7 +110,19 @@ int finish_run(run_record& run, std::size_t scenario_count, const golden_invento
                 changes, in, out, colour,
                 [&](const pending_change& change) {
                     try {
-                        write_change(run, change, accepted_parts[change.file]);
+                        if (change.part) {
+                            // Written with the parts of its file accepted before.
+                            std::vector<part_replacement>& parts = accepted_parts[change.file];
+                            std::vector<part_replacement> with = parts;
+                            with.push_back({&*change.part, change.content});
+                            pending_change whole = change;
+                            whole.part.reset();
+                            whole.content = with_parts(*change.part->whole, with);
+                            record_goldens(run, {whole});
+                            parts = std::move(with);
+                        } else {
+                            record_goldens(run, {change});
+                        }
                     } catch (const std::system_error& error) {
                         write_failed = true;
                         error_line("cannot record " + shown_golden_path(change.file) + ": " +
@@ -138,6 +131,22 @@ int finish_run(run_record& run, std::size_t scenario_count, const golden_invento
                 },
                 interrupted);
             if (counts.rejected > 0 || write_failed) status = runner::exit_failure;
+            // The status that follows from the answers, after them (an end
+            // signal ends the process by itself).
+            if (!counts.interrupted) {
+                std::string result = "result: ok. exit status 0";
+                if (status != runner::exit_success) {
+                    std::string why = "obsolete golden files";
+                    if (write_failed) {
+                        why = "a change could not be written";
+                    } else if (counts.rejected > 0) {
+                        why = std::to_string(counts.rejected) +
+                              (counts.rejected == 1 ? " change rejected" : " changes rejected");
+                    }
+                    result = "result: FAILED. " + why + "; exit status " + std::to_string(status);
+                }
+                out << result << "\n" << std::flush;
+            }
         }
     }
     const std::vector<std::string> unknown = files_git_does_not_know(run.created());

@@ -22,31 +22,63 @@
 
 namespace golden {
 
+namespace {
+
+// The scenario_homes object of the calling thread, innermost first.
+thread_local scenario_homes* current_homes = nullptr;
+
+// Closes the home at `path`, made at `where`: the failure of a home that keeps
+// a mount.
+std::optional<home_failure> close_home(const fs::path& path,
+                                       runner::source_position where) noexcept {
+    // A failed removal is tried once more by the registry before the process
+    // ends, and named if that fails too.
+    const removal_error left = live_registry::instance().remove_home(path);
+    if (!left.at_mount_point()) return std::nullopt;
+    try {
+        return home_failure{"cannot remove the sandbox home " +
+                                runner::utf8_lossy(path_text(path)) + ": " + left.text(),
+                            where};
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;  // the home is still named when the process ends
+    }
+}
+
+}  // namespace
+
 sandbox& sandbox::operator=(sandbox&& other) noexcept {
     if (this != &other) {
         remove();
         path_ = std::exchange(other.path_, {});
         where_ = other.where_;
+        owned_ = std::exchange(other.owned_, false);
     }
     return *this;
 }
 
 void sandbox::remove() noexcept {
-    if (path_.empty()) return;
-    // A failed removal is tried once more by the registry before the process
-    // ends, and named if that fails too.
-    live_registry& registry = live_registry::instance();
-    const removal_error left = registry.remove_home(path_);
-    if (left.at_mount_point()) {
-        try {
-            registry.defer_failure({"cannot remove the sandbox home " +
-                                        runner::utf8_lossy(path_text(path_)) + ": " + left.text(),
-                                    where_});
-        } catch (const std::bad_alloc&) {
-            // The home is still named when the process ends.
-        }
-    }
+    if (!owned_ && !path_.empty()) close_home(path_, where_);
     path_.clear();
+    owned_ = false;
+}
+
+scenario_homes::scenario_homes() noexcept : outer_(current_homes) {
+    current_homes = this;
+}
+
+scenario_homes::~scenario_homes() {
+    close();
+    current_homes = outer_;
+}
+
+std::optional<home_failure> scenario_homes::close() noexcept {
+    std::optional<home_failure> first;
+    for (const auto& [path, where] : open_) {
+        std::optional<home_failure> failed = close_home(path, where);
+        if (failed && !first) first = std::move(failed);
+    }
+    open_.clear();
+    return first;
 }
 
 std::string settings_text(std::string_view tool_path) {
@@ -69,7 +101,9 @@ void lay_out(const fs::path& path) {
     }
     const fs::path settings = path / ".claude" / "settings.json";
     const std::string text = settings_text(slash_path(rook_binary()));
-    write_whole_file(settings, text);
+    if (const platform_error failed = write_whole_file(settings, text)) {
+        throw fs::filesystem_error("cannot write", failed.path, failed.code);
+    }
 }
 
 }  // namespace
@@ -81,18 +115,25 @@ sandbox sandbox::create_in(const fs::path& parent, runner::source_position where
         fs::path path;
         for (int attempt = 0;; ++attempt) {
             path = parent / (".tmp" + names.next(6));
-            const std::error_code error = make_private_directory(path);
-            if (!error) break;
-            if (error != std::errc::file_exists || attempt + 1 == attempts) {
-                throw fs::filesystem_error("cannot create the sandbox home", path, error);
+            const platform_error failed = make_private_directory(path);
+            if (!failed) break;
+            if (failed.code != std::errc::file_exists || attempt + 1 == attempts) {
+                throw fs::filesystem_error("cannot create the sandbox home", path, failed.code);
             }
         }
         return path;
     };
     // Made and recorded as one step, so that no home escapes the registry; laid
-    // out once it is known, so that a half laid-out home is removed at once like
-    // any other, and, when that fails (for want of a descriptor), again at the end.
+    // out once it is known (and, in a scenario, its scenario's), so that a half
+    // laid-out home is closed like any other, and, when its removal fails (for
+    // want of a descriptor), removed again at the end.
+    scenario_homes* const owner = current_homes;
+    if (owner != nullptr) owner->open_.reserve(owner->open_.size() + 1);
     sandbox home(live_registry::instance().create_home(make, remove_tree), where);
+    if (owner != nullptr) {
+        owner->open_.emplace_back(home.path(), where);
+        home.owned_ = true;
+    }
     lay_out(home.path());
     return home;
 }
@@ -174,7 +215,11 @@ void copy_into_home(const fs::path& from, const fs::path& home) {
 sandbox sandbox_home(runner::source_position where) {
     std::string description;
     try {
-        return sandbox::create_in(temporary_directory(), where);
+        fs::path parent;
+        if (const platform_error failed = temporary_directory(parent)) {
+            throw fs::filesystem_error("cannot make the path absolute", failed.path, failed.code);
+        }
+        return sandbox::create_in(parent, where);
     } catch (const fs::filesystem_error& error) {
         description = describe(error.code(), error.path1().empty() ? nullptr : &error.path1());
     } catch (const std::system_error& error) {

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <system_error>
 
-#include "actual_outputs.hpp"
+#include "failure_text.hpp"
 #include "golden/diff.hpp"
 #include "golden/golden_files.hpp"
-#include "golden/live_registry.hpp"
 #include "golden/platform.hpp"
 #include "golden/project_root.hpp"
+#include "golden/sandbox.hpp"
 #include "golden/tool_command.hpp"
-#include "golden_match.hpp"
+#include "golden_comparison.hpp"
+#include "golden_recorder.hpp"
+#include "varying_lines.hpp"
 
 namespace golden {
 
@@ -96,9 +98,14 @@ void scenario_checks::exit_code(const tool_run& run, std::string_view golden_nam
         missing_golden(run, file, failure.message(), std::to_string(actual) + "\n", where);
         return;
     }
+    const bool plain = place_.texts == failure_texts::plain;
+    const std::string values = std::to_string(actual) + ", golden " + std::to_string(golden);
     keep_failure(
-        run, "exit code " + std::to_string(actual) + ", golden " + std::to_string(golden),
-        [&] { runner::assert_eq(actual, golden, message, where); },
+        run, (plain ? "exit status " : "exit code ") + values,
+        [&] {
+            if (plain && actual != golden) runner::fail("exit status " + values, where);
+            runner::assert_eq(actual, golden, message, where);
+        },
         [&] {
             // An end by a signal is never recorded, so it offers nothing to accept.
             return mismatch_detail{
@@ -131,58 +138,44 @@ void scenario_checks::missing_golden(const tool_run& run, const std::string& fil
                            std::move(accepted)});
 }
 
-void scenario_checks::golden_text(const tool_run& run, const std::string& file,
-                                  std::string_view actual_text, const text_replacements* rules,
-                                  bool required, std::string_view label, std::string_view message,
-                                  source_position where) {
-    const bool absent = missing(file);
-    if (absent && !required) return;
-    // The output as it was read, or its redacted copy where replacements apply.
-    std::string_view actual = actual_text;
-    std::string redacted;
-    if (rules != nullptr) {
-        try {
-            redacted = rules->apply(actual_text);
-        } catch (const replacement_error& error) {
-            step_failed("cannot redact the output for " + shown_golden_path(file), error.what(),
-                        where);
-        }
-        actual = redacted;
-    }
-    // Literal golden lines are compared with the output as it was read.
-    const output_text output{actual, actual_text,
-                             rules != nullptr ? rules->placeholders() : std::vector<std::string>{}};
-    const auto matches = [&](const std::string& golden) {
-        return rules != nullptr ? text_matches(golden, output) : golden == actual;
-    };
-    // What the golden file is to hold to accept the output.
-    const auto accepting = [&](const std::string& golden) {
-        return rules != nullptr ? golden_rerecorded(golden, output) : std::string(actual);
-    };
+void scenario_checks::golden_text(const tool_run& run, const golden_data& data,
+                                  std::string_view actual_text, std::string_view label,
+                                  std::string_view message, source_position where) {
+    const golden_comparison compared = compare_golden(data, actual_text, where);
+    if (compared.absent && !data.required) return;
     if (mode_ != update_mode::off) {
-        const std::string golden = absent ? std::string() : golden_file(file, where);
-        const bool differs = absent || !matches(golden);
-        std::string content = differs ? accepting(golden) : golden;
+        const bool differs = compared.mismatch.has_value();
+        std::string content = differs ? compared.mismatch->accepted : compared.golden;
         std::string after = std::to_string(content.size()) + " bytes";
-        records_.push_back({file, std::move(content), differs, absent, golden,
-                            absent ? "(missing)" : std::to_string(golden.size()) + " bytes",
-                            std::move(after), where});
+        // A text recorded as it came may hold what varies between runs.
+        std::vector<std::string> notes;
+        if (differs && data.kind == golden_data::form::text) {
+            notes = varying_line_notes(data.file, content);
+        }
+        records_.push_back(
+            {data.file, std::move(content), differs, compared.absent, compared.golden,
+             compared.absent ? "(missing)" : std::to_string(compared.golden.size()) + " bytes",
+             std::move(after), where, std::nullopt, std::move(notes)});
         return;
     }
-    std::string golden;
-    try {
-        golden = golden_file(file, where);
-    } catch (const runner::test_failure& failure) {
-        if (!absent) throw;
-        missing_golden(run, file, failure.message(), accepting({}), where);
-        return;
+    if (!compared.mismatch) return;
+    const golden_mismatch& mismatch = *compared.mismatch;
+    if (compared.absent) {
+        try {
+            golden_file(data.file, where);
+        } catch (const runner::test_failure& failure) {
+            missing_golden(run, data.file, failure.message(), mismatch.accepted, where);
+            return;
+        }
     }
-    if (matches(golden)) return;
-    const runner::bytes actual_bytes(actual.begin(), actual.end());
-    const runner::bytes golden_bytes(golden.begin(), golden.end());
+    const runner::bytes actual_bytes(mismatch.compared.begin(), mismatch.compared.end());
+    const runner::bytes golden_bytes(compared.golden.begin(), compared.golden.end());
+    const std::string summary =
+        std::string(label) + " differs from " + shown_golden_path(data.file);
     keep_failure(
-        run, std::string(label) + " differs",
+        run, place_.texts == failure_texts::plain ? summary : std::string(label) + " differs",
         [&] {
+            if (place_.texts == failure_texts::plain) runner::fail(summary, where);
             if (message.empty()) {
                 runner::assert_eq(actual_bytes, golden_bytes, where);
             } else {
@@ -190,33 +183,34 @@ void scenario_checks::golden_text(const tool_run& run, const std::string& file,
             }
         },
         [&] {
-            const std::string shown_golden =
-                rules != nullptr ? golden_as_matched(golden, output) : golden;
-            return mismatch_detail{
-                without_final_feed(unified_diff(shown_golden, actual,
-                                                "golden " + shown_golden_path(file), "actual")),
-                file, accepting(golden),
-                std::string(label) + " differs from " + shown_golden_path(file)};
+            return mismatch_detail{mismatch.diff, data.file, mismatch.accepted, summary};
         });
 }
 
 void scenario_checks::standard_output(const tool_run& run, std::string_view golden_name,
                                       source_position where) {
-    golden_text(run, std::string(golden_name) + ".stdout", run.result.out.text(), nullptr, true,
-                "stdout", {}, where);
+    golden_text(run, {std::string(golden_name) + ".stdout"}, run.result.out.text(), "stdout", {},
+                where);
 }
 
 void scenario_checks::standard_output(const tool_run& run, std::string_view golden_name,
-                                      const text_replacements& rules, source_position where) {
-    golden_text(run, std::string(golden_name) + ".stdout", run.result.out.text(), &rules, true,
-                "stdout", {}, where);
+                                      const text_replacements& rules, bool required,
+                                      source_position where) {
+    golden_text(run,
+                {std::string(golden_name) + ".stdout", golden_data::form::text, rules, required},
+                run.result.out.text(), "stdout", {}, where);
 }
 
 void scenario_checks::standard_error(const tool_run& run, std::string_view golden_name,
                                      const text_replacements* rules, bool required,
                                      source_position where) {
     const std::string file = std::string(golden_name) + ".stderr";
-    golden_text(run, file, run.result.err.text(), rules, required, "stderr",
+    golden_data data{file, golden_data::form::bytes, {}, required};
+    if (rules != nullptr) {
+        data.kind = golden_data::form::text;
+        data.rules = *rules;
+    }
+    golden_text(run, data, run.result.err.text(), "stderr",
                 "standard error differs from " + shown_golden_path(file), where);
 }
 
@@ -234,9 +228,13 @@ void scenario_checks::file_equals(const tool_run& run, const fs::path& home, std
     // A file without a NUL byte is a text, compared as standard output is
     // (whatever its bytes, and in either mode); a golden file that holds a NUL
     // byte matches no such text. A file with one is compared byte for byte.
-    const bool as_text_file = content.find('\0') == std::string::npos;
-    golden_text(run, golden_file_name, content, as_text_file ? &rules : nullptr, true,
-                "file " + std::string(shown), "file-equals " + std::string(shown), where);
+    golden_data data{golden_file_name};
+    if (content.find('\0') == std::string::npos) {
+        data.kind = golden_data::form::text;
+        data.rules = rules;
+    }
+    golden_text(run, data, content, "file " + std::string(shown),
+                "file-equals " + std::string(shown), where);
 }
 
 void scenario_checks::mismatch(const tool_run& run, std::string text, std::string label,
@@ -251,53 +249,46 @@ void scenario_checks::stderr_contains(const tool_run& run, std::string_view mark
     });
 }
 
+void scenario_checks::stdout_contains(const tool_run& run, std::string_view marker,
+                                      std::string_view message_head, source_position where) {
+    keep_failure(run, "stdout lacks '" + std::string(marker) + "'", [&] {
+        assert_contains(decoded(run.result.out.text()), marker, message_head, where);
+    });
+}
+
 void scenario_checks::that(const tool_run& run, bool condition, std::string_view condition_text,
                            source_position where) {
     keep_failure(run, "assertion failed: " + std::string(condition_text),
                  [&] { runner::assert_that(condition, condition_text, where); });
 }
 
+void scenario_checks::golden_value(const tool_run& run, const std::string& file,
+                                   const std::string& current, std::string accepted,
+                                   std::string text, std::string label, std::string before,
+                                   std::string after, source_position where) {
+    const bool differs = current != accepted;
+    if (mode_ != update_mode::off) {
+        // Without a difference `accepted` is what the file holds now.
+        records_.push_back({file, std::move(accepted), differs, false, current, std::move(before),
+                            std::move(after), where});
+        return;
+    }
+    if (!differs) return;
+    mismatches_.push_back({std::move(text),
+                           std::move(label),
+                           run_context(run),
+                           {},
+                           where,
+                           file,
+                           std::move(accepted)});
+}
+
+std::string scenario_checks::accept_line() const {
+    return golden::accept_line(place_);
+}
+
 void scenario_checks::finish() const {
-    if (mismatches_.empty()) return;
-    const check_mismatch& first = mismatches_.front();
-    std::string text = first.text + "\n";
-    for (std::size_t i = 1; i < mismatches_.size(); ++i) {
-        text += "also: " + mismatches_[i].label + "\n";
-    }
-    text += first.context;
-    // The diffs come after the context; the reports are told where they start.
-    runner::failure_details details{first.summary};
-    bool golden_mismatch = false;
-    for (const check_mismatch& m : mismatches_) {
-        golden_mismatch = golden_mismatch || !m.golden_file.empty();
-        if (m.diff.empty()) continue;
-        text += "\n";
-        if (details.diff_length == 0) details.diff_offset = text.size();
-        text += m.diff;
-        details.diff_length = text.size() - details.diff_offset;
-    }
-    if (golden_mismatch && !place_.name.empty()) {
-        const std::string program =
-            place_.settings != nullptr ? place_.settings->program : "build/golden_rook";
-        text += "\nto accept the actual output: GOLDEN_ROOK_UPDATE=1 " + shell_word(program) +
-                " --exact " + place_.name;
-    }
-    if (golden_mismatch && place_.settings != nullptr && place_.settings->actual_dir) {
-        std::string problems;
-        for (const check_mismatch& m : mismatches_) {
-            if (m.golden_file.empty()) continue;
-            // The path as the file system names it, not as it is shown: a '\'
-            // stays a name's byte where it is not a separator.
-            const fs::path relative =
-                (golden_dir() / m.golden_file).lexically_relative(project_root());
-            if (const auto problem = leave_actual_output(*place_.settings->actual_dir, relative,
-                                                         m.accepted, text + "\n")) {
-                problems += "\n" + *problem;
-            }
-        }
-        text += problems;
-    }
-    runner::fail(text, std::move(details), first.where);
+    if (!mismatches_.empty()) fail_with(mismatches_, place_);
 }
 
 std::string written_line(const std::string& file, bool created, const std::string& before,
@@ -314,18 +305,23 @@ void run_scenario(update_mode mode, const std::function<void(scenario_checks&)>&
 }
 
 void run_scenario(run_record& run, std::string_view name,
-                  const std::function<void(scenario_checks&)>& body) {
+                  const std::function<void(scenario_checks&)>& body, failure_texts texts) {
     const update_mode mode = run.settings().mode;
     if (!name.empty()) run.scenario_started(name);
-    const scenario_place place{std::string(name), &run.settings()};
-    live_registry& registry = live_registry::instance();
-    // One left by a failed test on an earlier thread of the same id is not this one's.
-    registry.take_deferred_failure();
+    const scenario_place place{std::string(name), &run.settings(), texts};
     const auto run_body = [&](scenario_checks& checks) {
-        body(checks);
-        checks.finish();
-        if (auto failure = registry.take_deferred_failure()) {
-            runner::fail(failure->text, failure->where);
+        scenario_homes homes;
+        try {
+            body(checks);
+            checks.finish();
+        } catch (const runner::test_failure& failure) {
+            const std::optional<home_failure> left = homes.close();
+            if (!left) throw;
+            throw runner::test_failure(failure.message() + "\n" + left->text, failure.where(),
+                                       failure.details());
+        }
+        if (const std::optional<home_failure> left = homes.close()) {
+            runner::fail(left->text, left->where);
         }
     };
     scenario_checks first(mode, place);
@@ -375,7 +371,7 @@ void run_scenario(run_record& run, std::string_view name,
         for (const golden_record& record : records) {
             if (!record.differs) continue;
             changes.push_back({record.file, record.old_content, record.content, record.absent,
-                               record.before, record.after, record.part});
+                               record.before, record.after, record.part, record.notes});
         }
         run.add_pending(std::move(changes));
         return;
@@ -384,48 +380,19 @@ void run_scenario(run_record& run, std::string_view name,
     // The scenario's files are written all or none; the parts of one file
     // together, as one write.
     std::vector<const golden_record*> differing;
-    std::vector<const golden_record*> written;  // the first record of each write
-    std::vector<file_write> writes;
-    std::vector<std::string> composed;
-    composed.reserve(records.size());
+    std::vector<pending_change> changes;
     for (const golden_record& record : records) {
         if (!record.differs) continue;
         differing.push_back(&record);
-        if (!record.part) {
-            written.push_back(&record);
-            writes.push_back({golden_dir() / record.file, record.content});
-            continue;
-        }
-        if (std::any_of(written.begin(), written.end(),
-                        [&](const golden_record* r) { return r->file == record.file; })) {
-            continue;
-        }
-        std::vector<part_replacement> parts;
-        for (const golden_record& other : records) {
-            if (other.differs && other.part && other.file == record.file) {
-                parts.push_back({&*other.part, other.content});
-            }
-        }
-        composed.push_back(with_parts(*record.part->whole, std::move(parts)));
-        written.push_back(&record);
-        writes.push_back({golden_dir() / record.file, composed.back()});
+        changes.push_back({record.file, record.old_content, record.content, record.absent,
+                           record.before, record.after, record.part, record.notes});
     }
     try {
-        // A file golden of a case may stand in folders not made yet.
-        for (const file_write& write : writes) {
-            std::error_code made;
-            fs::create_directories(write.path.parent_path(), made);
-        }
-        write_all_atomically(writes);
+        record_goldens(run, changes);
     } catch (const file_write_error& error) {
-        const golden_record& failed = *written[error.index()];
+        const golden_record& failed = *differing[error.index()];
         step_failed("cannot record " + shown_golden_path(failed.file), describe(error),
                     failed.where);
-    }
-    for (const golden_record* record : differing) {
-        tell_suite_stderr(
-            written_line(record->file, record->absent, record->before, record->after));
-        if (record->absent) run.note_created(shown_golden_path(record->file));
     }
 }
 

@@ -82,10 +82,11 @@ suite_settings read_suite_settings(std::string program) {
                                   " writes golden files and is refused where CI is set; "
                                   "GOLDEN_ROOK_UPDATE=always writes there too");
     }
-    if (settings.mode == update_mode::review && !standard_stream_is_terminal(0)) {
+    if (settings.mode == update_mode::review && !person_terminal().valid()) {
         throw suite_setting_error(std::string(update_variable) +
-                                  "=review asks about each change and needs a terminal on "
-                                  "standard input; GOLDEN_ROOK_UPDATE=1 writes every change");
+                                  "=review asks about each change and needs a terminal (the "
+                                  "controlling terminal, or standard error's); "
+                                  "GOLDEN_ROOK_UPDATE=1 writes every change");
     }
     const char* variable = actual_dir_variable;
     const char* dir = non_empty(std::getenv(actual_dir_variable));

@@ -15,7 +15,7 @@ std::filesystem::path create_temporary_file(const std::filesystem::path& dir,
     std::error_code error;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path temporary = dir / (prefix + names.next(8) + ".tmp");
-        error = create_new_file(temporary);
+        error = create_new_file(temporary).code;
         if (!error) return temporary;
         if (error != std::errc::file_exists) break;
     }

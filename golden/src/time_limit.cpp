@@ -9,12 +9,10 @@
 
 namespace golden {
 
-namespace {
-
 // A positive decimal number of seconds, fractions allowed, at most 1,000,000,000.
-std::chrono::nanoseconds parse_seconds(std::string_view text, const char* variable) {
+std::chrono::nanoseconds parse_seconds(std::string_view text, const std::string& subject) {
     const auto bad = [&]() -> time_limit_error {
-        return time_limit_error(std::string("error: ") + variable +
+        return time_limit_error(subject +
                                 " must be a positive number of seconds (such as 30 or 2.5), got '" +
                                 runner::utf8_lossy(text) + "'");
     };
@@ -44,11 +42,9 @@ std::chrono::nanoseconds parse_seconds(std::string_view text, const char* variab
     return limit;
 }
 
-}  // namespace
-
 std::optional<std::chrono::nanoseconds> parse_time_limit(const char* value) {
     if (value == nullptr || *value == '\0') return std::nullopt;
-    return parse_seconds(value, time_limit_variable);
+    return parse_seconds(value, std::string("error: ") + time_limit_variable);
 }
 
 std::optional<std::chrono::nanoseconds> tool_time_limit() {
@@ -57,7 +53,7 @@ std::optional<std::chrono::nanoseconds> tool_time_limit() {
 
 std::chrono::nanoseconds parse_grace(const char* value) {
     if (value == nullptr || *value == '\0') return default_grace;
-    return parse_seconds(value, grace_variable);
+    return parse_seconds(value, std::string("error: ") + grace_variable);
 }
 
 std::chrono::nanoseconds tool_grace() {

@@ -18,6 +18,7 @@
 #include "golden/transcript_rewrite.hpp"
 #include "golden_match.hpp"
 #include "launch/process.hpp"
+#include "varying_lines.hpp"
 
 namespace golden {
 
@@ -87,6 +88,7 @@ tool_command transcript_run(const tool_command& tool, const fs::path& home,
                           command.text);
     }
     for (auto& [name, value] : changes) run.env(std::move(name), std::move(value));
+    if (transcript.settings.timeout) run.time_limit(*transcript.settings.timeout);
     run.in_home(home);
     run.in_directory(home);
     return run;
@@ -181,11 +183,19 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
             if (met.differs && met.status != 0) {  // its last line is "[N]"
                 written.remove_suffix(written.size() - written.rfind('[', written.size()));
             }
+            // A line recorded as it came may hold what varies between runs.
+            std::vector<std::string> notes;
+            if (met.differs) {
+                const auto first_line = static_cast<unsigned>(
+                    1 + std::count(whole.begin(), whole.begin() + command.offset, '\n'));
+                notes = varying_line_notes(settings.path, written, first_line);
+            }
             check.add_record(
                 {transcript.golden_file, met.differs ? met.rerecorded : old_part, met.differs,
                  false, old_part, before, met.differs ? result_text(written, met.status) : before,
                  at(command.line),
-                 file_part{transcript.text, command.offset, command.length, command.line}});
+                 file_part{transcript.text, command.offset, command.length, command.line},
+                 std::move(notes)});
         }
     } else {
         std::vector<file_part> parts;

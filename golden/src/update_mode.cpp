@@ -44,15 +44,20 @@ void write_all_atomically(const std::vector<file_write>& writes) {
             const file_write& write = writes[index];
             made.paths.push_back(registry.create_temporary(
                 [&] { return create_temporary_file(write.path.parent_path(), "golden"); }));
-            fill_temporary_file(made.paths.back(), write.content, write.path);
+            if (const platform_error failed =
+                    fill_temporary_file(made.paths.back(), write.content, write.path)) {
+                throw std::system_error(failed.code, "cannot " + std::string(failed.operation) +
+                                                         " " + path_text(failed.path));
+            }
         }
         index = 0;
         registry.settle_temporaries(made.paths, [&] {
             for (index = 0; index < writes.size(); ++index) {
-                if (const std::error_code error =
+                if (const platform_error failed =
                         replace_file(made.paths[index], writes[index].path)) {
-                    throw std::system_error(error, "cannot rename " + path_text(made.paths[index]) +
-                                                       " to " + path_text(writes[index].path));
+                    throw std::system_error(failed.code, "cannot rename " +
+                                                             path_text(made.paths[index]) + " to " +
+                                                             path_text(writes[index].path));
                 }
             }
         });

@@ -2,6 +2,7 @@
 // the file and line it names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,6 +111,58 @@ TEST(CaseFile, WordsAreSplitAtBlanksAndGroupedByQuotesWithoutExpansion) {
     EXPECT_THROW(golden::split_words("a 'b"), std::invalid_argument);
 }
 
+// An operator's characters that are quoted, or that stand within a word, reach
+// the tool as they are.
+TEST(CaseFile, QuotedOperatorsAndWordsThatHoldOperatorCharactersAreArguments) {
+    const golden::case_definition c =
+        parse_case("c", shown, "$ rook args '|' \">\" '2>&1' \"&&\" ';' a->b x|y --x=1>2 a;\n");
+    ASSERT_EQ(c.runs.size(), 1u);
+    EXPECT_EQ(c.runs[0].args, (std::vector<std::string>{"args", "|", ">", "2>&1", "&&", ";", "a->b",
+                                                        "x|y", "--x=1>2", "a;"}));
+}
+
+// The settings of the whole case as the definition holds them, for the
+// registration and the runs.
+TEST(CaseFile, WholeCaseSettingsAreKeptInTheDefinition) {
+    const golden::case_definition c =
+        parse_case("c", shown,
+                   "skip  waits for the new list\nrequires git\nrequires make\nonly-on windows\n"
+                   "timeout 2.5\n$ rook list\nstdout-contains alpha\n");
+    EXPECT_EQ(c.skip, "waits for the new list");
+    EXPECT_EQ(c.required_programs, (std::vector<std::string>{"git", "make"}));
+    EXPECT_EQ(c.only_on, "windows");
+    EXPECT_EQ(c.timeout, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(c.stdout_optional);
+    ASSERT_EQ(c.checks.size(), 1u);
+    EXPECT_EQ(c.checks[0].what, case_check::kind::stdout_contains);
+    EXPECT_EQ(c.checks[0].text, "alpha");
+    const golden::case_definition plain = parse_case("c", shown, "$ rook list\n");
+    EXPECT_FALSE(plain.skip || plain.timeout || plain.stdout_optional);
+    EXPECT_EQ(golden::ignore_reason(plain), std::nullopt);
+}
+
+TEST(CaseFile, IgnoreReasonNamesTheSkipThePlatformOrTheMissingProgram) {
+    const std::string other = golden::this_platform() == "linux" ? "macos" : "linux";
+    const struct {
+        std::string text;
+        std::optional<std::string> reason;
+    } rows[] = {
+        {"skip in progress\n$ rook list\n", "in progress"},
+        {"only-on " + other + "\n$ rook list\n",
+         "only on " + other + " (this is " + std::string(golden::this_platform()) + ")"},
+        {"only-on " + std::string(golden::this_platform()) + "\n$ rook list\n", std::nullopt},
+        {"requires sh\n$ rook list\n", std::nullopt},
+        {"requires sh\nrequires no-such-program-here\n$ rook list\n",
+         "requires no-such-program-here, which is not on PATH"},
+        // The skip reason comes first.
+        {"requires no-such-program-here\nskip later\n$ rook list\n", "later"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(golden::ignore_reason(parse_case("c", shown, row.text)), row.reason);
+    }
+}
+
 // A path of the home is read as the names between its '/', without empty and
 // "." ones, whatever directive takes it, so that its golden file and the
 // home's file are named alike.
@@ -165,9 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyFile", "c", "", "cases/c.case:1: the case has no '$ rook' line"},
         {"InputAfterTheLastRun", "c", "$ rook list\n< late\n< later\n",
          "cases/c.case:2: standard input lines after the last '$ rook' line"},
-        {"UnknownDirective", "c", "$ rook list\nstdout-contains x\n",
-         "cases/c.case:2: unknown directive 'stdout-contains' (known: $ rook, <, status, env, "
-         "redact, check-stderr, stderr-contains, file-exists, file-equals, file-absent, #)"},
+        {"UnknownDirective", "c", "$ rook list\nstdout-has x\n",
+         "cases/c.case:2: unknown directive 'stdout-has' (known: $ rook, <, status, env, "
+         "redact, check-stderr, stderr-contains, stdout-contains, file-exists, file-equals, "
+         "file-absent, skip, requires, only-on, timeout, #)"},
         {"RunOfAnotherProgram", "c", "\n$ ls -l\n",
          "cases/c.case:2: a run line is '$ rook' and the tool's arguments"},
         {"UnclosedQuote", "c", "$ rook setup 'x\n", "cases/c.case:1: the quote ' is not closed"},
@@ -196,10 +250,49 @@ INSTANTIATE_TEST_SUITE_P(
              "\n",
          "cases/c.case:2: unknown directive '" + std::string(61, 'w') +
              "\xc3\xa9...' (known: $ rook, <, status, env, redact, check-stderr, stderr-contains, "
-             "file-exists, file-equals, file-absent, #)"},
+             "stdout-contains, file-exists, file-equals, file-absent, skip, requires, only-on, "
+             "timeout, #)"},
         {"NameLongerThanItsGoldenFilesAllow", std::string(247, 'n'), "$ rook list\n",
          "cases/" + std::string(247, 'n') + ".case:1: the case name '" + std::string(64, 'n') +
              "...' is longer than the 246 bytes that leave room for its golden files' names"},
+        {"SkipWithoutAReason", "c", "skip\n$ rook list\n",
+         "cases/c.case:1: skip needs a reason: skip REASON"},
+        {"SkipTwice", "c", "skip a\nskip b\n$ rook list\n",
+         "cases/c.case:2: skip stands once in a case (first on line 1)"},
+        {"RequiresTwoPrograms", "c", "requires git make\n$ rook list\n",
+         "cases/c.case:1: requires takes one program, looked up on PATH: requires PROGRAM"},
+        {"RequiresNothing", "c", "requires\n$ rook list\n",
+         "cases/c.case:1: requires takes one program, looked up on PATH: requires PROGRAM"},
+        {"OnlyOnAnUnknownPlatform", "c", "only-on beos\n$ rook list\n",
+         "cases/c.case:1: only-on takes linux, windows or macos, got 'beos'"},
+        {"OnlyOnTwice", "c", "only-on linux\nonly-on macos\n$ rook list\n",
+         "cases/c.case:2: only-on stands once in a case (first on line 1)"},
+        {"TimeoutNotANumber", "c", "timeout soon\n$ rook list\n",
+         "cases/c.case:1: timeout must be a positive number of seconds (such as 30 or 2.5), got "
+         "'soon'"},
+        {"TimeoutOfZero", "c", "timeout 0\n$ rook list\n",
+         "cases/c.case:1: timeout must be a positive number of seconds (such as 30 or 2.5), got "
+         "'0'"},
+        {"TimeoutTwice", "c", "timeout 1\n$ rook list\ntimeout 2\n",
+         "cases/c.case:3: timeout stands once in a case (first on line 1)"},
+        {"PipeInARunLine", "c", "$ rook list | grep a\n",
+         "cases/c.case:1: '|' is a shell operator: a case runs the tool with literal words; for a "
+         "shell command line, write a transcript"},
+        {"RedirectionInARunLine", "c", "$ rook list > out.txt\n",
+         "cases/c.case:1: '>' is a shell operator: a case runs the tool with literal words; for a "
+         "shell command line, write a transcript"},
+        {"RedirectionWithItsTargetInARunLine", "c", "$ rook list >out.txt\n",
+         "cases/c.case:1: '>out.txt' is a shell operator: a case runs the tool with literal words; "
+         "for a shell command line, write a transcript"},
+        {"StandardErrorJoinedInARunLine", "c", "$ rook list 2>&1\n",
+         "cases/c.case:1: '2>&1' is a shell operator: a case runs the tool with literal words; for "
+         "a shell command line, write a transcript"},
+        {"AndInARunLine", "c", "\n$ rook setup a && rook list\n",
+         "cases/c.case:2: '&&' is a shell operator: a case runs the tool with literal words; for a "
+         "shell command line, write a transcript"},
+        {"SemicolonInARunLine", "c", "$ rook setup a ; rook list\n",
+         "cases/c.case:1: ';' is a shell operator: a case runs the tool with literal words; for a "
+         "shell command line, write a transcript"},
         {"StatusBeforeAnyRun", "c", "status 1\n$ rook list\n",
          "cases/c.case:1: status must come right after a '$ rook' line"},
         {"StatusAfterAnotherDirective", "c", "$ rook list\n< x\nstatus 1\n$ rook list\n",

@@ -229,6 +229,63 @@ class test_mount {
     std::string error_;
 };
 
+// Every call of the platform layer that fails says so the one way: a returned
+// platform_error with why, the entry it met it at and, for a temporary file's
+// filling, the operation; nothing is thrown.
+TEST(PlatformLayer, EveryFailureIsAReturnedValueWithItsCauseAndEntry) {
+    scratch_dir scratch;
+    const fs::path top = scratch.path();
+    fs::create_directories(top / "a");
+    fs::create_directory(top / "outside");
+    fs::create_directory_symlink(top / "outside", top / "a" / "link");
+    std::ofstream(top / "outside" / "f") << "through the link";
+    std::ofstream(top / "large") << "four";
+    ASSERT_EQ(::mkfifo((top / "fifo").c_str(), 0600), 0);
+    const fs::path missing = top / "missing";
+    std::string content;
+    struct failure_case {
+        const char* call;
+        golden::platform_error error;
+        std::error_code code;
+        fs::path path;
+        std::string_view operation;
+    };
+    const std::vector<failure_case> cases{
+        {"make_private_directory", golden::make_private_directory(top / "a"),
+         std::make_error_code(std::errc::file_exists), top / "a", ""},
+        {"make_folders_below", golden::make_folders_below(top, fs::path("a") / "link" / "new"),
+         std::make_error_code(std::errc::too_many_symbolic_link_levels), top / "a" / "link", ""},
+        {"write_whole_file", golden::write_whole_file(missing / "f", "text"),
+         std::make_error_code(std::errc::no_such_file_or_directory), missing / "f", ""},
+        {"create_new_file", golden::create_new_file(top / "large"),
+         std::make_error_code(std::errc::file_exists), top / "large", ""},
+        {"fill_temporary_file", golden::fill_temporary_file(missing, "text", top / "large"),
+         std::make_error_code(std::errc::no_such_file_or_directory), missing, "open"},
+        {"replace_file", golden::replace_file(missing, top / "large"),
+         std::make_error_code(std::errc::no_such_file_or_directory), missing, ""},
+        {"read_regular_file of a FIFO",
+         golden::read_regular_file(top / "fifo", 100, content),
+         golden::refusal::not_regular_file,
+         {},
+         ""},
+        {"read_regular_file past the limit",
+         golden::read_regular_file(top / "large", 3, content),
+         golden::refusal::too_large,
+         {},
+         ""},
+        {"read_file_below through a link", golden::read_file_below(top, "a/link/f", 100, content),
+         golden::refusal::symbolic_link, fs::path("a/link"), ""},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.error.code, c.code) << c.error.code.message();
+        EXPECT_EQ(c.error.path, c.path);
+        EXPECT_EQ(c.error.operation, c.operation);
+    }
+    EXPECT_FALSE(golden::read_file_below(top, "outside/f", 100, content));
+    EXPECT_EQ(content, "through the link");
+}
+
 // A tool may mount a folder from anywhere into its home. The removal removes
 // what is the home's own and neither enters nor changes the mount, whether it
 // is a folder of the same file system bound there or another device; it
@@ -306,6 +363,44 @@ TEST(Sandbox, AHomeHoldingAMountFailsTheScenarioNamingIt) {
                      << mounted->error();
     }
     ADD_FAILURE() << "the scenario passed";
+}
+
+// A check that fails first does not hide the home's failure: the scenario's
+// failure keeps the check's message and position and names the mount after it.
+// The next scenario on the same thread, whose home is clean, passes.
+TEST(Sandbox, AHomeHoldingAMountIsNamedAfterACheckThatFailedFirst) {
+    scratch_dir parent;
+    const fs::path outside = parent.path() / "outside";
+    fs::create_directories(outside);
+    fs::path mount_point;
+    std::optional<test_mount> mounted;
+    const runner::source_position check_at{"check_here.case", 3, 1};
+    try {
+        golden::run_scenario(golden::update_mode::off, [&](golden::scenario_checks&) {
+            const sandbox home = sandbox::create_in(parent.path());
+            mount_point = home.path() / "mnt";
+            fs::create_directory(mount_point);
+            mounted.emplace(test_mount::kind::bind, outside, mount_point);
+            runner::fail("the check failed", check_at);
+        });
+        ADD_FAILURE() << "the scenario passed";
+    } catch (const runner::test_failure& failure) {
+        if (!mounted->error().empty()) {
+            GTEST_SKIP() << "cannot mount here (needs root and the right to mount): "
+                         << mounted->error();
+        }
+        EXPECT_EQ(failure.message(), "the check failed\ncannot remove the sandbox home " +
+                                         mount_point.parent_path().native() + ": " +
+                                         mount_point.native() +
+                                         ": another file system is mounted there, and the "
+                                         "removal never enters it");
+        EXPECT_EQ(std::string(failure.where().file), "check_here.case");
+        EXPECT_EQ(failure.where().line, 3u);
+    }
+    mounted.reset();
+    EXPECT_NO_THROW(golden::run_scenario(golden::update_mode::off, [&](golden::scenario_checks&) {
+        const sandbox home = sandbox::create_in(parent.path());
+    }));
 }
 
 TEST(Sandbox, MovingHandsOverTheDirectoryAndOnlyTheLastOwnerRemovesIt) {

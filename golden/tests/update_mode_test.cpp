@@ -9,13 +9,17 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include "actual_outputs.hpp"
+#include "environment_guard.hpp"
+#include "golden/pattern.hpp"
 #include "golden/update_mode.hpp"
+#include "varying_lines.hpp"
 
 namespace {
 
@@ -144,6 +148,55 @@ TEST_F(AtomicWrite, AnActualOutputPathThatCouldLeadOutOfItsFolderIsRefused) {
         EXPECT_EQ(entries(), std::vector<std::string>{"act"});
         EXPECT_TRUE(fs::is_empty(act));
     }
+}
+
+// Which recorded lines get a note, and that each suggested redaction matches
+// the value it was found for (so that the case's `redact` line takes it).
+TEST(VaryingLines, NoteTheLinesThatLookLikeTheyVaryWithARedactionThatMatches) {
+    const environment_guard tmpdir("TMPDIR", "/scratch/run-7");
+    const struct {
+        std::string line;
+        std::string note;  // after "note: f.stdout:1 looks like "; empty: none
+    } rows[] = {
+        {"at 2027-01-02T15:37:44Z",
+         R"(a time; to keep it stable: redact TIME \d{4}-\d\d-\d\d[ T]\d\d:\d\d:\d\d)"},
+        {"took until 15:37:44", R"(a time; to keep it stable: redact TIME \d\d:\d\d:\d\d)"},
+        {"released 2027-01-02", R"(a date; to keep it stable: redact DATE \d{4}-\d\d-\d\d)"},
+        {"id 123E4567-E89B-12D3-A456-426614174000",
+         R"(a UUID; to keep it stable: redact UUID [0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12})"},
+        {"blob 0123456789abcdef",
+         R"(a long hex id; to keep it stable: redact HEXID [0-9a-fA-F]{16,})"},
+        {"under /var/folders/x1/T/rook",
+         R"(a temporary path; to keep it stable: redact TMP /var/folders/\S+)"},
+        {"under /scratch/run-7/rook.1",
+         R"(a temporary path; to keep it stable: redact TMP /scratch/run-7/\S+)"},
+        {"PID: 77 started", R"(a process id; to keep it stable: redact PID PID: \d+)"},
+        {"version 1.2.3 of 12:30", ""},
+        {"short id deadbeef", ""},
+        {"under /scratchy/run-7", ""},
+        {"rapid 12", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::vector<std::string> notes =
+            golden::varying_line_notes("f.stdout", row.line + "\n");
+        if (row.note.empty()) {
+            EXPECT_EQ(notes, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0], "note: f.stdout:1 looks like " + row.note);
+        const std::string suggested = notes[0].substr(notes[0].find(" redact ") + 8);
+        golden::compiled_pattern compiled =
+            golden::pattern::compile(suggested.substr(suggested.find(' ') + 1));
+        ASSERT_TRUE(std::holds_alternative<golden::pattern>(compiled));
+        EXPECT_TRUE(std::get<golden::pattern>(compiled).search(row.line, 0).has_value());
+    }
+    // Each line of a text is named by its number, one note a line.
+    EXPECT_EQ(
+        golden::varying_line_notes("cases/info.stdout", "name\npid 1 at 10:00:00\n"),
+        (std::vector<std::string>{
+            R"(note: cases/info.stdout:2 looks like a time; to keep it stable: redact TIME \d\d:\d\d:\d\d)"}));
 }
 
 }  // namespace

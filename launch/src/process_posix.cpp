@@ -3,6 +3,7 @@
 // with poll; ends observed with waitid without reaping until the handle is
 // released. The process table is read from /proc where there is one (Linux);
 // elsewhere the questions it answers have no answer, and orphans are not adopted.
+#include "collect_io.hpp"
 #include "launch/process.hpp"
 
 #include <poll.h>
@@ -232,7 +233,7 @@ constexpr std::size_t read_chunk = 65536;
 // a small output does not grow its block for a read that finds the stream's end.
 constexpr std::size_t least_room = 4096;
 
-enum class read_outcome { more, ended, too_large };
+using detail::read_outcome;
 
 // Reads what is available on one pipe into `data`, straight into its room,
 // keeping at most `max_bytes`. A read error ends the stream too, and what it held
@@ -629,6 +630,103 @@ process process::start(const options& what) {
     return child;
 }
 
+namespace detail {
+
+// The pidfd that wakes the wait at the program's end (none where the system
+// has none, or it could not be had), and SIGPIPE held while the input is
+// written.
+struct collect_io::platform {
+    stream_end end_handle;
+    pipe_signal_held held;
+};
+
+collect_io::collect_io(process::id_type id, bool watch_end, stream_end& in, stream_end& out,
+                       stream_end& err, std::string_view input, byte_buffer& out_data,
+                       byte_buffer& err_data, std::size_t max_bytes)
+    : id_(id),
+      in_(in),
+      outputs_{&out, &err},
+      input_(input),
+      data_{&out_data, &err_data},
+      max_bytes_(max_bytes) {
+    if (in_.is_open()) {
+        // Written only as far as the pipe takes it, so that neither a program that
+        // does not read nor one that has ended holds the suite.
+        const int flags = ::fcntl(in_.native(), F_GETFL);
+        if (flags < 0 || ::fcntl(in_.native(), F_SETFL, flags | O_NONBLOCK) != 0) {
+            throw_errno(errno, "fcntl");
+        }
+    }
+    platform_ = std::make_unique<platform>();
+#if defined(SYS_pidfd_open)
+    if (watch_end) {
+        platform_->end_handle = stream_end(static_cast<int>(::syscall(SYS_pidfd_open, id_, 0)));
+    }
+#endif
+    end_wakes_ = platform_->end_handle.is_open();
+}
+
+collect_io::~collect_io() {
+    stop();
+}
+
+std::optional<exit_status> collect_io::end_now() const {
+    return peek_end(id_, false);
+}
+
+collect_io::readiness collect_io::wait(std::optional<clock::time_point> until, bool watch_end) {
+    std::array<pollfd, 4> fds{pollfd{outputs_[0]->native(), POLLIN, 0},
+                              pollfd{outputs_[1]->native(), POLLIN, 0},
+                              pollfd{in_.native(), POLLOUT, 0},
+                              pollfd{watch_end ? platform_->end_handle.native() : -1, POLLIN, 0}};
+    int timeout = -1;
+    if (until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - clock::now());
+        timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
+    }
+    readiness ready;
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+        if (errno == EINTR) return ready;
+        throw_errno(errno, "poll");
+    }
+    for (int i = 0; i < 2; ++i) ready.output[i] = fds[i].fd >= 0 && fds[i].revents != 0;
+    ready.input = fds[2].fd >= 0 && fds[2].revents != 0;
+    ready.end = fds[3].fd >= 0 && fds[3].revents != 0;
+    return ready;
+}
+
+read_outcome collect_io::read(int index) {
+    return read_some(outputs_[index]->native(), *data_[index], max_bytes_);
+}
+
+void collect_io::write() {
+    const ssize_t n = ::write(in_.native(), input_.data(), input_.size());
+    if (n >= 0) {
+        input_.remove_prefix(static_cast<std::size_t>(n));
+        if (input_.empty()) close_input();
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        close_input();  // the reader is gone: the rest is not taken
+    }
+}
+
+void collect_io::close_output(int index) {
+    outputs_[index]->close();
+}
+
+void collect_io::close_input() {
+    in_.close();
+}
+
+std::vector<int> collect_io::holders() const {
+    return pipe_holders({outputs_[0]->native(), outputs_[1]->native()});
+}
+
+void collect_io::stop() noexcept {
+    // Every read and write here is done when its call returns.
+}
+
+}  // namespace detail
+
 void process::forget() noexcept {
     in_.close();
     out_.close();
@@ -639,135 +737,6 @@ void process::forget() noexcept {
     while (::waitpid(id_, &status, 0) < 0 && errno == EINTR) {
     }
     id_ = -1;
-}
-
-collected process::collect(std::optional<clock::time_point> deadline) {
-    collect_options how;
-    how.deadline = deadline;
-    return collect(how);
-}
-
-collected process::collect(const collect_options& how) {
-    std::string_view input = how.input;
-    if (input.empty()) in_.close();  // a program reading its input would wait for ever otherwise
-    if (in_.is_open()) {
-        // Written only as far as the pipe takes it, so that neither a program that
-        // does not read nor one that has ended holds the suite.
-        const int flags = ::fcntl(in_.native(), F_GETFL);
-        if (flags < 0 || ::fcntl(in_.native(), F_SETFL, flags | O_NONBLOCK) != 0) {
-            throw_errno(errno, "fcntl");
-        }
-    }
-    const pipe_signal_held held;
-    collected result;
-    // The program's end is looked for while something still waits on it: where
-    // the system gives a descriptor for it (a pidfd), when that wakes the wait;
-    // elsewhere at a short and growing interval.
-    bool can_see_end = owned() && !ended_;
-    stream_end end_handle;
-#if defined(SYS_pidfd_open)
-    if (can_see_end) end_handle = stream_end(static_cast<int>(::syscall(SYS_pidfd_open, id_, 0)));
-#endif
-    std::array<pollfd, 4> fds{pollfd{out_.native(), POLLIN, 0}, pollfd{err_.native(), POLLIN, 0},
-                              pollfd{in_.native(), POLLOUT, 0},
-                              pollfd{end_handle.native(), POLLIN, 0}};
-    std::array<byte_buffer*, 2> sinks{&result.out, &result.err};
-    std::array<stream_end*, 2> ends{&out_, &err_};
-    const auto outputs_open = [&] { return fds[0].fd >= 0 || fds[1].fd >= 0; };
-    const auto close_input = [&] {
-        fds[2].fd = -1;
-        in_.close();
-    };
-    bool look_for_end = true;
-    auto interval = std::chrono::milliseconds(1);
-    std::optional<clock::time_point> ended_at;
-    if (ended_) ended_at = clock::now();
-    const auto stop = [&](collect_end why) {
-        result.complete = false;
-        result.end = why;
-    };
-    try {
-        while (true) {
-            if (!ended_ && can_see_end && look_for_end) {
-                try {
-                    if (auto status = peek_end(id_, false)) {
-                        ended_ = status;
-                        ended_at = clock::now();
-                    }
-                } catch (const std::system_error&) {
-                    can_see_end = false;  // collected elsewhere: wait() says so
-                }
-            }
-            if (ended_ || !can_see_end) fds[3].fd = -1;
-            look_for_end = fds[3].fd < 0;  // with a descriptor: once it wakes the wait
-            if (ended_ && in_.is_open() && !outputs_open()) close_input();
-            if (!outputs_open() && !in_.is_open()) break;
-            const auto now = clock::now();
-            std::optional<clock::time_point> wake = how.deadline;
-            if (how.deadline && now >= *how.deadline) {
-                stop(collect_end::deadline);
-                break;
-            }
-            if (ended_at && how.grace && outputs_open()) {
-                const auto held_until = *ended_at + *how.grace;
-                if (now >= held_until) {
-                    stop(collect_end::held_after_end);
-                    break;
-                }
-                wake = wake ? std::min(*wake, held_until) : held_until;
-            }
-            if (!ended_ && can_see_end && fds[3].fd < 0 && (how.grace || in_.is_open())) {
-                wake = wake ? std::min(*wake, now + interval) : now + interval;
-                interval = std::min(interval * 2, std::chrono::milliseconds(50));
-            }
-            int timeout = -1;
-            if (wake) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - now);
-                timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
-            }
-            const int ready = ::poll(fds.data(), fds.size(), timeout);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                throw_errno(errno, "poll");
-            }
-            if (fds[3].fd >= 0 && fds[3].revents != 0) look_for_end = true;
-            for (std::size_t i = 0; i < ends.size(); ++i) {
-                if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-                const read_outcome outcome = read_some(fds[i].fd, *sinks[i], how.max_bytes);
-                if (outcome == read_outcome::more) continue;
-                if (outcome == read_outcome::too_large) {
-                    stop(collect_end::too_large);
-                    result.too_large_stream = static_cast<int>(i) + 1;
-                    break;
-                }
-                fds[i].fd = -1;
-                ends[i]->close();
-            }
-            if (result.end == collect_end::too_large) break;
-            if (fds[2].fd >= 0 && fds[2].revents != 0) {
-                const ssize_t n = ::write(in_.native(), input.data(), input.size());
-                if (n >= 0) {
-                    input.remove_prefix(static_cast<std::size_t>(n));
-                    if (input.empty()) close_input();
-                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                    close_input();  // the reader is gone: the rest is not taken
-                }
-            }
-        }
-        if (!result.complete && ended_ && result.end != collect_end::too_large) {
-            result.holders = pipe_holders({out_.native(), err_.native()});
-        }
-    } catch (...) {
-        in_.close();
-        out_.close();
-        err_.close();
-        throw;
-    }
-    result.ended = ended_;
-    in_.close();
-    out_.close();
-    err_.close();
-    return result;
 }
 
 std::optional<exit_status> process::wait(std::optional<clock::time_point> deadline) {

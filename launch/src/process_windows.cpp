@@ -1,10 +1,12 @@
 // The process handle on Windows: CreateProcessW with three redirected streams and
-// a job object that holds the program and everything it starts; pipes read by
-// peeking, so that a deadline needs no second thread; ends observed through the
-// process handle, which is kept until the handle is released.
+// a job object that holds the program and everything it starts; ends observed
+// through the process handle, which is kept until the handle is released. The
+// pipes are named pipes whose parent ends are opened for overlapped reads and
+// writes, so that collecting waits for the streams and the program's end at
+// once, with a deadline, on one thread; the program's ends are ordinary ones.
 //
 // The streams are C runtime descriptors over the system's handles, so that
-// callers read and write them as on every other system.
+// callers pass them on and close them as on every other system.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,15 +14,18 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "collect_io.hpp"
 #include "launch/process.hpp"
 
 namespace launch {
@@ -96,6 +101,12 @@ HANDLE process_of(int id) {
     const std::lock_guard lock(programs_lock);
     const auto found = programs().find(id);
     return found == programs().end() ? nullptr : found->second.process.get();
+}
+
+HANDLE job_of(int id) {
+    const std::lock_guard lock(programs_lock);
+    const auto found = programs().find(id);
+    return found == programs().end() ? nullptr : found->second.job.get();
 }
 
 void terminate_job(int id) {
@@ -240,35 +251,30 @@ HANDLE handle_of(int fd) {
 // by another thread at the same moment never inherits another's pipe ends.
 std::mutex start_lock;
 
-constexpr std::size_t read_chunk = 65536;
+// A pipe: the parent's end, opened for overlapped reads and writes, and the
+// program's, an ordinary one. Named uniquely within the system by this
+// process's id and a count.
+struct pipe_ends {
+    owned_handle parent;
+    owned_handle child;
+};
 
-// Reads what one pipe holds into `data`. False at the end of the stream; a read
-// error ends it too, and what it held counts as empty.
-enum class read_outcome { more, ended, too_large };
-
-// Reads what is available on one pipe into `data`, straight into its room,
-// keeping at most `max_bytes`.
-read_outcome read_available(HANDLE pipe, byte_buffer& data, bool& read_any, std::size_t max_bytes) {
-    while (true) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-            if (GetLastError() != ERROR_BROKEN_PIPE) data.clear();
-            return read_outcome::ended;
-        }
-        if (available == 0) return read_outcome::more;
-        DWORD n = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(available, read_chunk));
-        if (!ReadFile(pipe, data.reserve_more(wanted), wanted, &n, nullptr)) {
-            if (GetLastError() != ERROR_BROKEN_PIPE) data.clear();
-            return read_outcome::ended;
-        }
-        read_any = true;
-        if (n > max_bytes - data.size()) {
-            data.commit(max_bytes - data.size());
-            return read_outcome::too_large;
-        }
-        data.commit(n);
-    }
+pipe_ends make_pipe(bool child_reads) {
+    static std::atomic<unsigned long> made{0};
+    const std::wstring name = L"\\\\.\\pipe\\launch-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(++made);
+    const DWORD direction = child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
+    pipe_ends ends;
+    ends.parent = owned_handle(CreateNamedPipeW(
+        name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
+    if (ends.parent.get() == INVALID_HANDLE_VALUE) throw_last_error("CreateNamedPipeW");
+    const DWORD access =
+        child_reads ? GENERIC_READ | FILE_WRITE_ATTRIBUTES : GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    ends.child =
+        owned_handle(CreateFileW(name.c_str(), access, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (ends.child.get() == INVALID_HANDLE_VALUE) throw_last_error("CreateFileW pipe");
+    return ends;
 }
 
 exit_status status_of(HANDLE process) {
@@ -322,16 +328,12 @@ process process::start(const options& what) {
                 return;
             }
             case stream_setting::kind::pipe: {
-                HANDLE read = nullptr;
-                HANDLE write = nullptr;
-                if (!CreatePipe(&read, &write, nullptr, 0)) throw_last_error("CreatePipe");
-                owned_handle read_end(read);
-                owned_handle write_end(write);
                 const bool child_reads = index == 0;
-                targets[index] = child_reads ? read : write;
-                child_ends.push_back(std::move(child_reads ? read_end : write_end));
-                parent_end = child_reads ? descriptor_of(std::move(write_end), _O_WRONLY)
-                                         : descriptor_of(std::move(read_end), _O_RDONLY);
+                pipe_ends ends = make_pipe(child_reads);
+                targets[index] = ends.child.get();
+                child_ends.push_back(std::move(ends.child));
+                parent_end =
+                    descriptor_of(std::move(ends.parent), child_reads ? _O_WRONLY : _O_RDONLY);
                 return;
             }
         }
@@ -392,105 +394,258 @@ void process::forget() noexcept {
     id_ = -1;
 }
 
-collected process::collect(std::optional<clock::time_point> deadline) {
-    collect_options how;
-    how.deadline = deadline;
-    return collect(how);
+namespace detail {
+namespace {
+
+// A read or write that may still be under way on a pipe: its OVERLAPPED, with
+// an event of its own that the system sets when it is done, or the error it
+// failed with at once.
+struct transfer {
+    OVERLAPPED overlapped{};
+    owned_handle event;
+    bool under_way = false;
+    DWORD failed = ERROR_SUCCESS;  // at its start: done at once, with this error
+
+    transfer() {
+        event = owned_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (event.get() == nullptr) throw_last_error("CreateEventW");
+    }
+
+    // Starts it through `start` (ReadFile or WriteFile with the OVERLAPPED).
+    template <class Start>
+    void begin(Start start) {
+        overlapped = OVERLAPPED{};
+        overlapped.hEvent = event.get();
+        ResetEvent(event.get());
+        if (start(&overlapped) || GetLastError() == ERROR_IO_PENDING) {
+            under_way = true;
+        } else {
+            failed = GetLastError();
+        }
+    }
+
+    bool done_at_once() const { return failed != ERROR_SUCCESS; }
+
+    // Its count once it is done; none while it is under way. An error ends it
+    // with `error` set.
+    std::optional<DWORD> result(HANDLE pipe, DWORD& error) {
+        if (done_at_once()) {
+            error = std::exchange(failed, ERROR_SUCCESS);
+            return DWORD{0};
+        }
+        DWORD count = 0;
+        if (GetOverlappedResult(pipe, &overlapped, &count, FALSE)) {
+            under_way = false;
+            error = ERROR_SUCCESS;
+            return count;
+        }
+        error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE) return std::nullopt;
+        under_way = false;
+        return DWORD{0};
+    }
+
+    // Ends it if it is under way, and waits until the system is done with it.
+    void cancel(HANDLE pipe) noexcept {
+        failed = ERROR_SUCCESS;
+        if (!under_way) return;
+        CancelIoEx(pipe, &overlapped);
+        DWORD count = 0;
+        GetOverlappedResult(pipe, &overlapped, &count, TRUE);
+        under_way = false;
+    }
+};
+
+constexpr std::size_t read_chunk = 65536;
+// A read takes the room the buffer has while that is at least this much, so that
+// a small output does not grow its block for a read that finds the stream's end.
+constexpr std::size_t least_room = 4096;
+constexpr std::size_t write_chunk = 65536;
+
+}  // namespace
+
+// The program's process handle, and the reads and the write under way.
+struct collect_io::platform {
+    HANDLE process = nullptr;  // the program's, kept in the table of started programs
+    transfer reads[2];
+    transfer write;
+};
+
+collect_io::collect_io(process::id_type id, bool watch_end, stream_end& in, stream_end& out,
+                       stream_end& err, std::string_view input, byte_buffer& out_data,
+                       byte_buffer& err_data, std::size_t max_bytes)
+    : id_(id),
+      in_(in),
+      outputs_{&out, &err},
+      input_(input),
+      data_{&out_data, &err_data},
+      max_bytes_(max_bytes),
+      platform_(std::make_unique<platform>()) {
+    if (watch_end) platform_->process = process_of(id_);
+    end_wakes_ = platform_->process != nullptr;
 }
 
-collected process::collect(const collect_options& how) {
-    // Anonymous pipes cannot be written without waiting: the input is written on
-    // a thread of its own, which a reader that never takes it holds until the
-    // job (the program and everything it started) is ended, when collecting ends.
-    std::atomic<bool> written{how.input.empty()};
-    std::thread writer;
-    if (how.input.empty()) {
-        in_.close();  // a program reading its input would wait for ever otherwise
-    } else {
-        writer = std::thread([this, input = how.input, &written] {
-            std::string_view rest = input;
-            while (!rest.empty()) {
-                DWORD n = 0;
-                const DWORD size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 65536));
-                if (!WriteFile(handle_of(in_.native()), rest.data(), size, &n, nullptr)) break;
-                rest.remove_prefix(n);
-            }
-            in_.close();
-            written = true;
-        });
-    }
-    const auto finish_writer = [&] {
-        if (!writer.joinable()) return;
-        if (!written) terminate_job(id_);
-        writer.join();
-    };
-    collected result;
-    std::array<byte_buffer*, 2> sinks{&result.out, &result.err};
-    std::array<stream_end*, 2> ends{&out_, &err_};
-    auto interval = std::chrono::microseconds(200);
-    std::optional<clock::time_point> ended_at;
-    const auto stop = [&](collect_end why) {
-        result.complete = false;
-        result.end = why;
-    };
-    try {
-        while (out_.is_open() || err_.is_open() || !written) {
-            bool read_any = false;
-            for (std::size_t i = 0; i < ends.size() && result.complete; ++i) {
-                if (!ends[i]->is_open()) continue;
-                const read_outcome outcome = read_available(handle_of(ends[i]->native()), *sinks[i],
-                                                            read_any, how.max_bytes);
-                if (outcome == read_outcome::ended) ends[i]->close();
-                if (outcome == read_outcome::too_large) {
-                    stop(collect_end::too_large);
-                    result.too_large_stream = static_cast<int>(i) + 1;
-                }
-            }
-            if (!result.complete) break;
-            if (!ended_) {
-                const HANDLE h = owned() ? process_of(id_) : nullptr;
-                if (h != nullptr && WaitForSingleObject(h, 0) == WAIT_OBJECT_0) {
-                    ended_ = status_of(h);
-                    ended_at = clock::now();
-                }
-            }
-            if (!out_.is_open() && !err_.is_open() && (written || ended_)) break;
-            if (read_any) {
-                interval = std::chrono::microseconds(200);
-                continue;
-            }
-            // Anonymous pipes cannot be waited on: look again at a short and
-            // growing interval.
-            auto pause = std::chrono::duration_cast<clock::duration>(interval);
-            const auto now = clock::now();
-            if (how.deadline) {
-                if (now >= *how.deadline) {
-                    stop(collect_end::deadline);
-                    break;
-                }
-                pause = std::min<clock::duration>(pause, *how.deadline - now);
-            }
-            if (ended_at && how.grace && (out_.is_open() || err_.is_open())) {
-                if (now >= *ended_at + *how.grace) {
-                    stop(collect_end::held_after_end);
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(pause);
-            interval = std::min(interval * 2, std::chrono::microseconds(10000));
-        }
-    } catch (...) {
-        finish_writer();
-        out_.close();
-        err_.close();
-        throw;
-    }
-    finish_writer();
-    result.ended = ended_;
-    out_.close();
-    err_.close();
-    return result;
+collect_io::~collect_io() {
+    stop();
 }
+
+std::optional<exit_status> collect_io::end_now() const {
+    const HANDLE h = process_of(id_);
+    if (h == nullptr) {
+        throw std::system_error(std::make_error_code(std::errc::no_child_process), "wait");
+    }
+    if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return std::nullopt;
+    return status_of(h);
+}
+
+collect_io::readiness collect_io::wait(std::optional<clock::time_point> until, bool watch_end) {
+    readiness ready;
+    bool at_once = false;
+    HANDLE waits[4];
+    int sources[4];  // 0, 1: an output; 2: the input; 3: the end
+    DWORD count = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (!outputs_[i]->is_open()) continue;
+        transfer& read = platform_->reads[i];
+        if (!read.under_way && !read.done_at_once()) {
+            byte_buffer& data = *data_[i];
+            const std::size_t wanted = data.room() >= least_room ? data.room() : read_chunk;
+            const auto size = static_cast<DWORD>(std::min<std::size_t>(wanted, MAXDWORD));
+            std::uint8_t* into = data.reserve_more(size);
+            const HANDLE pipe = handle_of(outputs_[i]->native());
+            read.begin([&](OVERLAPPED* o) { return ReadFile(pipe, into, size, nullptr, o); });
+        }
+        if (read.done_at_once()) {
+            ready.output[i] = at_once = true;
+        } else {
+            waits[count] = read.event.get();
+            sources[count++] = i;
+        }
+    }
+    if (in_.is_open()) {
+        transfer& write = platform_->write;
+        if (!write.under_way && !write.done_at_once()) {
+            const auto size = static_cast<DWORD>(std::min(input_.size(), write_chunk));
+            const HANDLE pipe = handle_of(in_.native());
+            write.begin(
+                [&](OVERLAPPED* o) { return WriteFile(pipe, input_.data(), size, nullptr, o); });
+        }
+        if (write.done_at_once()) {
+            ready.input = at_once = true;
+        } else {
+            waits[count] = write.event.get();
+            sources[count++] = 2;
+        }
+    }
+    if (watch_end && platform_->process != nullptr) {
+        waits[count] = platform_->process;
+        sources[count++] = 3;
+    }
+    if (at_once) return ready;
+    DWORD timeout = INFINITE;
+    if (until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - clock::now());
+        timeout = static_cast<DWORD>(std::clamp<long long>(left.count(), 0, INFINITE - 1));
+    }
+    if (count == 0) {
+        Sleep(timeout);
+        return ready;
+    }
+    const DWORD waited = WaitForMultipleObjects(count, waits, FALSE, timeout);
+    if (waited == WAIT_TIMEOUT) return ready;
+    if (waited >= WAIT_OBJECT_0 + count) throw_last_error("WaitForMultipleObjects");
+    // Every source that is ready, not only the first.
+    for (DWORD k = 0; k < count; ++k) {
+        if (k != waited - WAIT_OBJECT_0 && WaitForSingleObject(waits[k], 0) != WAIT_OBJECT_0) {
+            continue;
+        }
+        switch (sources[k]) {
+            case 0:
+            case 1:
+                ready.output[sources[k]] = true;
+                break;
+            case 2:
+                ready.input = true;
+                break;
+            default:
+                ready.end = true;
+        }
+    }
+    return ready;
+}
+
+read_outcome collect_io::read(int index) {
+    transfer& read = platform_->reads[index];
+    byte_buffer& data = *data_[index];
+    DWORD error = ERROR_SUCCESS;
+    const std::optional<DWORD> count = read.result(handle_of(outputs_[index]->native()), error);
+    if (!count) return read_outcome::more;  // not done yet
+    if (error != ERROR_SUCCESS) {
+        if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) data.clear();
+        return read_outcome::ended;
+    }
+    if (*count > max_bytes_ - data.size()) {
+        data.commit(max_bytes_ - data.size());
+        return read_outcome::too_large;
+    }
+    data.commit(*count);
+    return read_outcome::more;
+}
+
+void collect_io::write() {
+    transfer& write = platform_->write;
+    DWORD error = ERROR_SUCCESS;
+    const std::optional<DWORD> count = write.result(handle_of(in_.native()), error);
+    if (!count) return;                                // not done yet
+    if (error != ERROR_SUCCESS) return close_input();  // the reader is gone: the rest is not taken
+    input_.remove_prefix(*count);
+    if (input_.empty()) close_input();
+}
+
+void collect_io::close_output(int index) {
+    if (outputs_[index]->is_open()) {
+        platform_->reads[index].cancel(handle_of(outputs_[index]->native()));
+    }
+    outputs_[index]->close();
+}
+
+void collect_io::close_input() {
+    if (in_.is_open()) platform_->write.cancel(handle_of(in_.native()));
+    in_.close();
+}
+
+std::vector<int> collect_io::holders() const {
+    // The pipes' program ends were inherited by what the program started, all in
+    // its job: the job's live processes are those that can hold them.
+    std::vector<int> holders;
+    const HANDLE job = job_of(id_);
+    if (job == nullptr) return holders;
+    // Room for the list's head and a thousand ids, aligned as the list is.
+    std::vector<ULONG_PTR> room(1024 + sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) / sizeof(ULONG_PTR));
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(room.data());
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
+                                   static_cast<DWORD>(room.size() * sizeof(ULONG_PTR)), nullptr) &&
+        GetLastError() != ERROR_MORE_DATA) {
+        return holders;
+    }
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+        const auto member = static_cast<int>(list->ProcessIdList[i]);
+        if (member != id_ && member != static_cast<int>(GetCurrentProcessId())) {
+            holders.push_back(member);
+        }
+    }
+    std::sort(holders.begin(), holders.end());
+    return holders;
+}
+
+void collect_io::stop() noexcept {
+    for (int i = 0; i < 2; ++i) {
+        if (outputs_[i]->is_open()) platform_->reads[i].cancel(handle_of(outputs_[i]->native()));
+    }
+    if (in_.is_open()) platform_->write.cancel(handle_of(in_.native()));
+}
+
+}  // namespace detail
 
 std::optional<exit_status> process::wait(std::optional<clock::time_point> deadline) {
     if (ended_) return ended_;

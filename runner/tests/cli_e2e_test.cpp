@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,7 +100,9 @@ TEST(CommandLineEndToEnd, BenchWithoutTestReportsEveryTestIgnored) {
 }
 
 TEST(CommandLineEndToEnd, LogfileWarnsWithoutALineBreakAndGetsOneLinePerResult) {
-    const std::string path = testing::TempDir() + "/cli_e2e_log.txt";
+    // A name of its own: other runs of this test (other builds) share the folder.
+    const std::string path =
+        testing::TempDir() + "/cli_e2e_log_" + std::to_string(std::random_device{}()) + ".txt";
     const program_result r = run({"--logfile", path, "--test-threads", "1", "passes", "ignored"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("warning: `--logfile` is deprecated\nrunning 2 tests\n", 0), 0u) << r.out;

@@ -118,6 +118,15 @@ TEST(CliHelp, renders_the_whole_screen_for_the_program_path) {
     EXPECT_EQ(help_screen({"golden_rook"}), expected_screen);
 }
 
+TEST(CliHelp, a_suite_section_stands_after_the_options_and_before_the_notes) {
+    const std::string section = "Suite:\n    SUITE_VARIABLE    what it does\n";
+    const std::string notes = "\n\nThe FILTER string";
+    const std::size_t cut = expected_screen.find(notes);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(help_screen({"golden_rook"}, section),
+              expected_screen.substr(0, cut) + "\n" + section + expected_screen.substr(cut));
+}
+
 TEST(CliHelp, usage_line_names_the_program_path_or_dots_without_one) {
     const std::string rest = expected_screen.substr(expected_screen.find(" [OPTIONS]"));
     EXPECT_EQ(help_screen({"./build/golden_rook", "--help"}), "Usage: ./build/golden_rook" + rest);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "golden/case_file.hpp"
 #include "scratch_root.hpp"
 
 namespace {
@@ -91,13 +92,10 @@ std::vector<failing_case> failing_cases() {
          "the run on line 2 exited with 2, not 0\ncommand: " + tool +
              " stop\nstderr:\n  rook: unknown command 'stop'\n  Usage: rook <command>"},
         {"ExitCodeOfTheLastRun", "# setup fails\n$ rook foobar\n", "", 2,
-         "assertion `left == right` failed: exit code mismatch for c\n  left: 2\n right: 0\n"
-         "command: " +
-             tool + " foobar\nstderr:\n  rook: unknown command 'foobar'\n  Usage: rook <command>"},
+         "exit status 2, golden 0\ncommand: " + tool +
+             " foobar\nstderr:\n  rook: unknown command 'foobar'\n  Usage: rook <command>"},
         {"StandardOutputOfTheLastRun", "$ rook setup alpha\n\n$ rook list\n", "beta\n", 3,
-         "assertion `left == right` failed\n  left: [97, 108, 112, 104, 97, 10]\n right: [98, 101, "
-         "116, 97, 10]\ncommand: " +
-             tool +
+         "stdout differs from tests/golden/rook/cases/c.stdout\ncommand: " + tool +
              " list\nstderr:\n  No rooks.\n--- golden tests/golden/rook/cases/c.stdout\n+++ "
              "actual\n@@ -1 +1 @@\n-beta\n+alpha"},
         {"StandardErrorMarker",
@@ -172,9 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
          "'_' only"},
         {"NameOfOneOfTheNine", "setup.case", "$ rook setup x\n",
          "setup.case:1: the case is named golden_setup, as a scenario of the suite is"},
-        {"UnknownDirective", "x.case", "$ rook list\n# fine\nstdout-contains x\n",
-         "x.case:3: unknown directive 'stdout-contains' (known: $ rook, <, status, env, redact, "
-         "check-stderr, stderr-contains, file-exists, file-equals, file-absent, #)"},
+        {"UnknownDirective", "x.case", "$ rook list\n# fine\nstdout-has x\n",
+         "x.case:3: unknown directive 'stdout-has' (known: $ rook, <, status, env, redact, "
+         "check-stderr, stderr-contains, stdout-contains, file-exists, file-equals, file-absent, "
+         "skip, requires, only-on, timeout, #)"},
+        {"ShellOperatorInARunLine", "x.case", "$ rook list | grep a\n",
+         "x.case:1: '|' is a shell operator: a case runs the tool with literal words; for a shell "
+         "command line, write a transcript"},
         {"NoRun", "x.case", "# nothing to run\n", "x.case:1: the case has no '$ rook' line"},
         {"InputAfterTheLastRun", "x.case", "$ rook list\n< late\n",
          "x.case:2: standard input lines after the last '$ rook' line"},
@@ -394,6 +396,156 @@ TEST(Documents, TheToolsManualPassesOnTheToolAndAChangedToolFailsItAtTheManualsL
                 << failure->rest;
         }
     }
+}
+
+// A case's failure names what differed and, for a text, its golden file, then
+// the diff; no value is shown as a list of bytes, and a status says which side
+// is the golden one.
+TEST(CaseFile, AFailureNamesWhatDifferedThenTheDiffWithoutByteLists) {
+    const struct {
+        const char* label;
+        std::string case_text;
+        std::map<std::string, std::string> golden;  // under cases/, beside c.case
+        std::string first_lines;                    // the failure text's start
+        std::string diff;                           // a part of the diff; empty: none
+    } rows[] = {
+        {"changed standard output",
+         "$ rook setup alpha\n$ rook list\n",
+         {{"c.exitcode", "0\n"}, {"c.stdout", "beta\n"}},
+         "stdout differs from tests/golden/rook/cases/c.stdout\ncommand: ",
+         "--- golden tests/golden/rook/cases/c.stdout\n+++ actual\n@@ -1 +1 @@\n-beta\n+alpha\n"},
+        {"changed standard error",
+         "$ rook list\n",
+         {{"c.exitcode", "0\n"}, {"c.stdout", ""}, {"c.stderr", "No rook.\n"}},
+         "stderr differs from tests/golden/rook/cases/c.stderr\ncommand: ",
+         "-No rook.\n+No rooks.\n"},
+        {"changed status",
+         "$ rook foobar\n",
+         {{"c.exitcode", "0\n"}, {"c.stdout", ""}},
+         "exit status 2, golden 0\ncommand: ",
+         ""},
+        {"changed status and output",
+         "$ rook setup alpha\n$ rook list\n",
+         {{"c.exitcode", "3\n"}, {"c.stdout", "beta\n"}},
+         "exit status 0, golden 3\nalso: stdout differs from tests/golden/rook/cases/c.stdout\n"
+         "command: ",
+         "-beta\n+alpha\n"},
+    };
+    const e2e::suite_env env;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::map<std::string, std::string> files = row.golden;
+        files["c.case"] = row.case_text;
+        install_cases(files);
+        const e2e::suite_run run = env.run({}, {"golden_c"});
+        EXPECT_EQ(run.exit_code, 101);
+        const auto failure =
+            e2e::find_failure(run.out, "golden_c", "tests/golden/rook/cases/c.case");
+        ASSERT_TRUE(failure.has_value()) << run.out;
+        EXPECT_TRUE(failure->rest.starts_with(row.first_lines)) << failure->rest;
+        if (!row.diff.empty()) {
+            EXPECT_NE(failure->rest.find(row.diff), std::string::npos) << failure->rest;
+        }
+        for (const char* byte_list : {"left:", "right:", "[98, "}) {
+            EXPECT_EQ(run.out.find(byte_list), std::string::npos) << byte_list << run.out;
+        }
+        EXPECT_NE(failure->rest.find("to accept the actual output: GOLDEN_ROOK_UPDATE=1 "),
+                  std::string::npos)
+            << failure->rest;
+    }
+}
+
+// skip, requires and only-on register the case as ignored with its reason: it
+// is listed, reported as ignored, and run with --include-ignored.
+TEST(CaseSettings, SkipRequiresAndOnlyOnIgnoreTheCaseWithItsReason) {
+    const std::string here = golden::this_platform() == "linux" ? "linux" : "macos";
+    const std::string other = here == "linux" ? "windows" : "linux";
+    const struct {
+        std::string setting;
+        std::string reason;  // empty: the case runs
+    } rows[] = {
+        {"skip the new list is in progress", "the new list is in progress"},
+        {"requires no-such-program-anywhere",
+         "requires no-such-program-anywhere, which is not on PATH"},
+        {"requires sh", ""},
+        {"only-on " + other, "only on " + other + " (this is " + here + ")"},
+        {"only-on " + here, ""},
+    };
+    const e2e::suite_env env;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.setting);
+        install_cases({{"c.case", row.setting + "\n$ rook setup alpha\n$ rook list\n"},
+                       {"c.exitcode", "0\n"},
+                       {"c.stdout", "alpha\n"}});
+        fs::remove(env.log());
+        const e2e::suite_run run = env.run({}, {"--exact", "golden_c"});
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        if (row.reason.empty()) {
+            EXPECT_TRUE(e2e::reported(run, "golden_c", "ok")) << run.out;
+            continue;
+        }
+        EXPECT_TRUE(e2e::reported(run, "golden_c", "ignored, " + row.reason)) << run.out;
+        EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+        const e2e::suite_run list = env.run({}, {"--list", "--ignored"});
+        EXPECT_NE(list.out.find("golden_c: test\n"), std::string::npos) << list.out;
+        const e2e::suite_run included = env.run({}, {"--include-ignored", "--exact", "golden_c"});
+        EXPECT_TRUE(e2e::reported(included, "golden_c", "ok")) << included.out;
+    }
+}
+
+// timeout is each run's limit in place of GOLDEN_ROOK_TIMEOUT's, with its text.
+TEST(CaseSettings, TimeoutLimitsEachRunInPlaceOfTheVariable) {
+    e2e::tool_bodies tool = case_tool();
+    tool["slow"] = "sleep \"$2\"; echo done";
+    e2e::install(tool, e2e::conforming_golden());
+    e2e::write_file(cases / "c.exitcode", "0\n");
+    e2e::write_file(cases / "c.stdout", "done\n");
+    const e2e::suite_env env;
+    {
+        SCOPED_TRACE("a run past the case's limit");
+        e2e::write_file(cases / "c.case", "timeout 0.5\n$ rook slow 0\n$ rook slow 30\n");
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_TIMEOUT=60"}, {"golden_c"});
+        EXPECT_EQ(run.exit_code, 101);
+        const auto failure =
+            e2e::find_failure(run.out, "golden_c", "tests/golden/rook/cases/c.case");
+        ASSERT_TRUE(failure.has_value()) << run.out;
+        EXPECT_EQ(failure->line, 3u);
+        EXPECT_TRUE(failure->rest.starts_with(
+            "failed to run rook slow 30: time limit of 0.5 s reached while the tool was running\n"))
+            << failure->rest;
+    }
+    {
+        SCOPED_TRACE("the case's limit above the variable's");
+        e2e::write_file(cases / "c.case", "timeout 30\n$ rook slow 0.6\n");
+        const e2e::suite_run run = env.run({"GOLDEN_ROOK_TIMEOUT=0.2"}, {"golden_c"});
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+    }
+}
+
+// stdout-contains checks a part of standard output: the case then needs no
+// NAME.stdout, and the update mode creates none.
+TEST(CaseSettings, StdoutContainsPassesFailsAndNeedsNoGoldenText) {
+    install_cases({{"c.case", "$ rook setup alpha\n$ rook list\nstdout-contains alph\n"},
+                   {"c.exitcode", "0\n"}});
+    const e2e::suite_env env;
+    const e2e::suite_run pass = env.run({}, {"golden_c"});
+    EXPECT_EQ(pass.exit_code, 0) << pass.out;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    EXPECT_FALSE(fs::exists(cases / "c.stdout"));
+
+    e2e::write_file(cases / "c.case", "$ rook setup alpha\n$ rook list\nstdout-contains beta\n");
+    const e2e::suite_run fail = env.run({}, {"golden_c"});
+    EXPECT_EQ(fail.exit_code, 101);
+    const auto failure = e2e::find_failure(fail.out, "golden_c", "tests/golden/rook/cases/c.case");
+    ASSERT_TRUE(failure.has_value()) << fail.out;
+    EXPECT_EQ(failure->line, 3u);
+    EXPECT_TRUE(failure->rest.starts_with("c stdout should contain 'beta', got: alpha\n"))
+        << failure->rest;
+    // A golden text that exists is still compared.
+    e2e::write_file(cases / "c.case", "$ rook setup alpha\n$ rook list\nstdout-contains alph\n");
+    e2e::write_file(cases / "c.stdout", "beta\n");
+    EXPECT_EQ(env.run({}, {"golden_c"}).exit_code, 101);
 }
 
 }  // namespace

@@ -459,6 +459,51 @@ TEST(SandboxRemovalFault, AFolderMountedIntoTheHomeIsLeftIntactAndFailsTheScenar
     EXPECT_FALSE(fs::exists(homes.front() / ".claude")) << "the home's own entries stayed";
 }
 
+// A tool that mounts a folder into its home and then fails a check: the check's
+// failure comes first, with its position, and the home that keeps the mount is
+// named on a line of its own after it.
+TEST(SandboxRemovalFault, AMountIsNamedAfterACheckThatFailedFirst) {
+    const e2e::suite_env env;
+    if (const std::string why = why_no_bind_mount(env.dir()); !why.empty()) {
+        GTEST_SKIP() << "cannot bind-mount here (needs root and the right to mount): " << why;
+    }
+    const fs::path outside = env.dir() / "outside";
+    e2e::write_file(outside / "keep.txt", "kept\n");
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["setup"] =
+        "mkdir \"$HOME/mnt\" && mount --bind \"$GOLDEN_E2E_EXTRA\" \"$HOME/mnt\" || exit 9\n"
+        "exit 3\n";
+    e2e::install(tool, e2e::conforming_golden());
+    const home_mounts_undone undo(env.tmp(), "mnt");
+
+    golden::tool_command command("env");
+    command.arg("-u").arg("ROOK_BINARY").arg("-u").arg("CI").arg("TMPDIR=" + env.tmp().native());
+    command.arg("GOLDEN_E2E_EXTRA=" + outside.native());
+    command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_setup");
+    const golden::run_result r = command.run();
+    const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
+                             std::string(r.err.begin(), r.err.end())};
+
+    EXPECT_EQ(run.exit_code, 101) << run.out << run.err;
+    std::vector<fs::path> homes;
+    for (const auto& entry : fs::directory_iterator(env.tmp())) homes.push_back(entry.path());
+    ASSERT_EQ(homes.size(), 1u) << "the home holding the mount stays";
+    const std::string home = homes.front().native();
+    const auto failure = e2e::find_failure(run.out, "golden_setup");
+    ASSERT_TRUE(failure.has_value()) << run.out;
+    EXPECT_TRUE(failure->rest.starts_with(
+        "assertion `left == right` failed: exit code mismatch for setup\n  left: 3\n"))
+        << failure->rest;
+    EXPECT_NE(failure->rest.find("\ncannot remove the sandbox home " + home + ": " + home +
+                                 "/mnt: another file system is mounted there, and the removal "
+                                 "never enters it\n"),
+              std::string::npos)
+        << failure->rest;
+    EXPECT_NE(run.err.find("warning: a sandbox home could not be removed and is left: " + home),
+              std::string::npos)
+        << run.err;
+}
+
 // ---- A tool that leaves a process running ---------------------------------------
 
 TEST(ToolProcessFault, ABackgroundProcessIsStoppedWhenItsScenarioEndsAndTheHomeGoesWithIt) {

@@ -478,8 +478,10 @@ TEST(UpdateSafety, CreatedFilesAreNamedApartAndThoseGitDoesNotKnowAreRecalled) {
 }
 
 // A run of the scratch suite whose standard input, output and error are a
-// pseudo-terminal; each time the output ends with the review's question the
-// next answer is typed; an answer "^C" is the interrupt key, typed alone.
+// pseudo-terminal, its controlling terminal; each time the output ends with the
+// review's question the next answer is typed; an answer "^C" is the interrupt
+// key, typed alone. With `stdout_file`, standard output goes to that file
+// instead.
 struct terminal_run {
     int exit_code = -1;
     int signal = 0;  // the signal that ended the suite, if one did
@@ -487,7 +489,8 @@ struct terminal_run {
 };
 
 terminal_run run_in_terminal(const e2e::suite_env& env, std::vector<std::string> answers,
-                             const std::vector<std::string>& args = {"-q"}) {
+                             const std::vector<std::string>& args = {"-q"},
+                             const fs::path& stdout_file = {}) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(::grantpt(master), 0);
@@ -510,6 +513,11 @@ terminal_run run_in_terminal(const e2e::suite_env& env, std::vector<std::string>
         const int slave = ::open(slave_name.c_str(), O_RDWR);
         if (slave < 0) ::_exit(126);
         for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+        if (!stdout_file.empty()) {
+            const int file = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (file < 0) ::_exit(126);
+            ::dup2(file, 1);
+        }
         ::close(master);
         ::execvp("env", argv.data());
         ::_exit(127);
@@ -626,15 +634,71 @@ TEST(Review, AnInterruptAtAQuestionEndsTheReviewWithNothingMoreWritten) {
     }
 }
 
+// The review speaks with the person on the terminal: with standard output
+// redirected to a file it still asks there, says first how many changes wait
+// and last the status that follows, and the file holds the report only.
+TEST(Review, AsksOnTheTerminalWhateverStandardOutputIs) {
+    install_three_changes();
+    const e2e::suite_env env;
+    const fs::path report = env.dir() / "report.txt";
+    const terminal_run run = run_in_terminal(env, {"y", "n", "y"}, {}, report);
+    EXPECT_EQ(run.exit_code, 101) << run.out;
+    EXPECT_EQ(content(e2e::scratch_golden / "list_empty.stdout"), "alpha\n");
+    EXPECT_EQ(content(e2e::scratch_golden / "setup.exitcode"), "5\n");
+    const std::string out = content(report);
+    EXPECT_NE(out.find("test result: ok. 9 passed;"), std::string::npos) << out;
+    for (const char* asked : {"wait for review", "[1/3]", "accept this change?", "review: "}) {
+        EXPECT_EQ(out.find(asked), std::string::npos) << asked << " in the report:\n" << out;
+    }
+    const std::size_t waiting = run.out.find("\r\n3 changes wait for review\r\n\r\n[1/3] ");
+    EXPECT_NE(waiting, std::string::npos) << run.out;
+    EXPECT_LT(waiting, run.out.find("accept this change?")) << run.out;
+    EXPECT_NE(run.out.find("review: 2 accepted, 1 rejected\r\n"
+                           "result: FAILED. 1 change rejected; exit status 101\r\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("test result: "), std::string::npos) << run.out;
+
+    install_three_changes();
+    const terminal_run all = run_in_terminal(env, {"a"}, {}, report);
+    EXPECT_EQ(all.exit_code, 0) << all.out;
+    EXPECT_NE(all.out.find("review: 3 accepted, 0 rejected\r\nresult: ok. exit status 0\r\n"),
+              std::string::npos)
+        << all.out;
+}
+
+// A changed text with a line that looks like it varies shows its note beside
+// its diff, before the question.
+TEST(Review, ShowsTheNoteOfALineThatLooksLikeItVariesBesideItsChange) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["info"] = "echo 'started 2027-01-02 15:37:44'";
+    e2e::install(tool, e2e::conforming_golden());
+    e2e::write_file(cases / "info.case", "$ rook info\n");
+    e2e::write_file(cases / "info.exitcode", "0\n");
+    e2e::write_file(cases / "info.stdout", "started\n");
+    const e2e::suite_env env;
+    const terminal_run run = run_in_terminal(env, {"n"});
+    EXPECT_EQ(run.exit_code, 101) << run.out;
+    EXPECT_NE(run.out.find("\x1b[32m+started 2027-01-02 15:37:44\x1b[0m\r\n"
+                           "note: cases/info.stdout:1 looks like a time; to keep it stable: "
+                           "redact TIME \\d{4}-\\d\\d-\\d\\d[ T]\\d\\d:\\d\\d:\\d\\d\r\n"
+                           "accept this change?"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(Review, WithoutATerminalIsRefusedBeforeAnythingRuns) {
     install_three_changes();
     const e2e::suite_env env;
-    const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=review"});
+    // In a session of its own the suite has no controlling terminal, and its
+    // standard streams are pipes.
+    const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=review", "setsid", "-w"});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "error: GOLDEN_ROOK_UPDATE=review asks about each change and needs a terminal on "
-              "standard input; GOLDEN_ROOK_UPDATE=1 writes every change\n");
+              "error: GOLDEN_ROOK_UPDATE=review asks about each change and needs a terminal (the "
+              "controlling terminal, or standard error's); GOLDEN_ROOK_UPDATE=1 writes every "
+              "change\n");
     EXPECT_TRUE(env.calls().empty()) << "the tool ran";
     EXPECT_EQ(content(e2e::scratch_golden / "setup.exitcode"), "5\n");
 }

@@ -244,4 +244,31 @@ TEST(SuiteRun, AFailurePointsAtTheCheckThatFailed) {
         << "line " << failure->line << ", column " << failure->column << ": " << line;
 }
 
+// The help screen tells the suite's own story after the runner's options: its
+// variables and where cases and transcripts live; the tool does not run.
+TEST(SuiteRun, HelpShowsTheSuitesSectionAfterTheRunnersOptions) {
+    e2e::install(e2e::conforming_tool(), e2e::conforming_golden());
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"--help"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Usage: ", 0), 0u) << run.out;
+    const std::size_t options_end = run.out.find("        --shuffle-seed SEED\n");
+    const std::size_t section = run.out.find("\n\nGolden suite (");
+    const std::size_t notes = run.out.find("\n\nThe FILTER string");
+    ASSERT_NE(options_end, std::string::npos) << run.out;
+    ASSERT_NE(section, std::string::npos) << run.out;
+    EXPECT_LT(options_end, section);
+    EXPECT_LT(section, notes);
+    const std::string suite = run.out.substr(section, notes - section);
+    for (const char* line :
+         {"\n    tests/golden/rook/cases/NAME.case\n", "\n    tests/golden/rook/cases/NAME.md\n",
+          "\n    GOLDEN_ROOK_UPDATE=1|review|always\n", "\n    GOLDEN_ROOK_ACTUAL_DIR=DIR\n",
+          "\n    GOLDEN_ROOK_TIMEOUT=SECONDS\n",
+          "\n    ROOK_BINARY=PATH    The tool to check (default: "
+          "target/debug/rook.exe)\n"}) {
+        EXPECT_NE(suite.find(line), std::string::npos) << line << " in:\n" << suite;
+    }
+    EXPECT_TRUE(env.calls().empty()) << "the tool ran";
+}
+
 }  // namespace

@@ -271,6 +271,7 @@ struct ending_case {
     std::string command;                // on line 2
     std::vector<std::string> settings;  // for the suite
     std::string failure;                // how the failure text starts
+    std::string after = {};             // the transcript's text after the block
 };
 
 TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
@@ -297,6 +298,12 @@ TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
          {"GOLDEN_ROOK_TIMEOUT=1"},
          "failed to run " + at +
              ":2: $ rook hang: time limit of 1 s reached while the tool was running\n"},
+        {"the transcript's time limit",
+         "rook hang",
+         {"GOLDEN_ROOK_TIMEOUT=30"},
+         "failed to run " + at +
+             ":2: $ rook hang: time limit of 1 s reached while the tool was running\n",
+         "<!-- golden: timeout 1 -->\n"},
         {"a process that holds the output",
          "echo x | rook hold",
          {"GOLDEN_ROOK_GRACE=0.5"},
@@ -307,7 +314,7 @@ TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
     for (const ending_case& c : table) {
         SCOPED_TRACE(c.label);
         e2e::install(tool, e2e::conforming_golden());
-        e2e::write_file(cases / "t.md", "```console\n$ " + c.command + "\n```\n");
+        e2e::write_file(cases / "t.md", "```console\n$ " + c.command + "\n```\n" + c.after);
         const fs::path noted = env.dir() / "noted";
         fs::remove(noted);
         std::vector<std::string> settings = c.settings;
@@ -327,6 +334,60 @@ TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
             if (::kill(id, 0) == 0) ::kill(id, SIGKILL);
         }
     }
+}
+
+// The whole-case settings of case files, written as a transcript's settings:
+// skip, requires and only-on register it as ignored with the reason, and
+// timeout limits each command in place of the variable.
+TEST(Transcript, TakesTheCaseSettingsSkipRequiresOnlyOnAndTimeout) {
+    const std::string block = "```console\n$ rook setup alpha\nREADY:alpha\n```\n";
+    const struct {
+        const char* setting;
+        std::string outcome;
+    } ignored[] = {
+        {"skip the receiver is reworked", "ignored, the receiver is reworked"},
+        {"requires no-such-program-golden",
+         "ignored, requires no-such-program-golden, which is not on PATH"},
+        {"only-on windows", "ignored, only on windows (this is linux)"},
+    };
+    const e2e::suite_env env;
+    for (const auto& row : ignored) {
+        SCOPED_TRACE(row.setting);
+        install_transcript("<!-- golden: " + std::string(row.setting) + " -->\n" + block);
+        const e2e::suite_run run = env.run({}, {"--exact", "golden_t"});
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_TRUE(e2e::reported(run, "golden_t", row.outcome)) << run.out;
+        const e2e::suite_run included = env.run({}, {"--exact", "golden_t", "--include-ignored"});
+        EXPECT_TRUE(e2e::reported(included, "golden_t", "ok")) << included.out;
+    }
+
+    install_transcript(
+        "<!-- golden: timeout 1 -->\n```console\n$ sleep 60; echo late\nlate\n```\n");
+    const e2e::suite_run run = env.run({"GOLDEN_ROOK_TIMEOUT=30"}, {"--exact", "golden_t"});
+    EXPECT_EQ(run.exit_code, 101) << run.out;
+    EXPECT_NE(run.out.find(":3: $ sleep 60; echo late: time limit of 1 s reached"),
+              std::string::npos)
+        << run.out;
+}
+
+// The update mode names a recorded line that looks like it varies, at its line
+// of the transcript, with a redaction that keeps it stable.
+TEST(Transcript, UpdateNamesARecordedLineThatLooksLikeATime) {
+    install_transcript(
+        "Prose.\n\n```console\n$ rook setup alpha\nREADY:alpha\n"
+        "$ echo started; echo 'at 2027-01-02T15:37:44Z'\n```\n");
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_t"});
+    EXPECT_EQ(update.exit_code, 0) << update.out << update.err;
+    EXPECT_NE(
+        update.err.find("note: " + at + ":8 looks like a time; to keep it stable: redact TIME "),
+        std::string::npos)
+        << update.err;
+    EXPECT_EQ(update.err.find(at + ":7 looks like"), std::string::npos) << update.err;
+    EXPECT_EQ(content(cases / "t.md"),
+              "Prose.\n\n```console\n$ rook setup alpha\nREADY:alpha\n"
+              "$ echo started; echo 'at 2027-01-02T15:37:44Z'\nstarted\nat 2027-01-02T15:37:44Z\n"
+              "```\n");
 }
 
 // A transcript with prose, a matching wildcard line, and commands of which

@@ -235,4 +235,112 @@ TEST(UpdateMode, AnyOtherValueIsAnErrorBeforeAnythingRuns) {
     EXPECT_TRUE(env.calls().empty()) << "the tool ran";
 }
 
+// A case's status lines are golden values: the command a failure offers
+// re-records them, with the case's other golden files and every other byte of
+// the case file as it was, and the next run passes.
+TEST(UpdateMode, TheAcceptCommandOfAFailingStatusLineReRecordsIt) {
+    const struct {
+        const char* label;
+        std::string case_text;
+        std::string exitcode;  // the golden before
+        std::string updated;   // the case file after the update
+        std::string update_line;
+    } rows[] = {
+        {"the last run's status",
+         "# the status changed\n$ rook exit 0\n$ rook exit 4\n  status 3\r\n", "3\n",
+         "# the status changed\n$ rook exit 0\n$ rook exit 4\n  status 4\r\n",
+         "updated tests/golden/rook/cases/c.case: status 3 on line 4 -> status 4\n"},
+        {"an earlier run's status", "$ rook exit 4\nstatus 3\n$ rook exit 2\nstatus 2\n", "2\n",
+         "$ rook exit 4\nstatus 4\n$ rook exit 2\nstatus 2\n",
+         "updated tests/golden/rook/cases/c.case: status 3 on line 2 -> status 4\n"},
+        {"two runs' statuses", "$ rook exit 4\nstatus 3\n$ rook exit 5\nstatus 1\n", "5\n",
+         "$ rook exit 4\nstatus 4\n$ rook exit 5\nstatus 5\n",
+         "updated tests/golden/rook/cases/c.case: status 3 on line 2, status 1 on line 4 -> "
+         "status 4, status 5\n"},
+    };
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["exit"] = "exit \"$2\"";
+    const e2e::suite_env env;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::map<std::string, std::string> golden = e2e::conforming_golden();
+        golden["cases/c.case"] = row.case_text;
+        golden["cases/c.exitcode"] = row.exitcode;
+        golden["cases/c.stdout"] = "";
+        e2e::install(tool, golden);
+        const e2e::suite_run failed = env.run({}, {"--exact", "golden_c"});
+        EXPECT_EQ(failed.exit_code, 101);
+        const std::string accept = "to accept the actual output: GOLDEN_ROOK_UPDATE=1 ";
+        ASSERT_NE(failed.out.find(accept), std::string::npos) << failed.out;
+        const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_c"});
+        EXPECT_EQ(update.exit_code, 0) << update.out;
+        EXPECT_NE(update.err.find(row.update_line), std::string::npos) << update.err;
+        EXPECT_EQ(content(e2e::scratch_golden / "cases/c.case"), row.updated);
+        EXPECT_EQ(env.run({}, {"--exact", "golden_c"}).exit_code, 0);
+    }
+}
+
+// A run that ends otherwise than a case expects without a status line of its
+// own names the line to write.
+TEST(UpdateMode, AnEarlierRunWithoutAStatusLineNamesTheLineToWrite) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["exit"] = "exit \"$2\"";
+    std::map<std::string, std::string> golden = e2e::conforming_golden();
+    golden["cases/c.case"] = "\n$ rook exit 4\n$ rook exit 0\n";
+    golden["cases/c.exitcode"] = "0\n";
+    golden["cases/c.stdout"] = "";
+    e2e::install(tool, golden);
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({}, {"--exact", "golden_c"});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_NE(run.out.find("the run on line 2 exited with 4, not 0\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nto expect it, write 'status 4' on the line after line 2\n"),
+              std::string::npos)
+        << run.out;
+}
+
+// A recorded line that looks like it varies is named with a redaction that
+// keeps it stable; with those redactions the case records placeholders and no
+// note.
+TEST(UpdateMode, RecordedLinesThatLookLikeTheyVaryGetANoteWithARedaction) {
+    e2e::tool_bodies tool = e2e::conforming_tool();
+    tool["info"] =
+        "echo 'name: alpha'; echo 'time: 2027-01-02 15:37:44 UTC'; "
+        "echo 'id: 123e4567-e89b-12d3-a456-426614174000'; echo 'scratch: /tmp/tmp.Xy12/work'; "
+        "echo 'worker pid 4242 ready'; echo 'commit 0123456789abcdef0123456789abcdef01234567'";
+    std::map<std::string, std::string> golden = e2e::conforming_golden();
+    golden["cases/c.case"] = "$ rook info\n";
+    e2e::install(tool, golden);
+    const e2e::suite_env env;
+    const e2e::suite_run update = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_c"});
+    EXPECT_EQ(update.exit_code, 0) << update.out;
+    const std::vector<std::string> notes = {
+        R"(note: cases/c.stdout:2 looks like a time; to keep it stable: redact TIME \d{4}-\d\d-\d\d[ T]\d\d:\d\d:\d\d)",
+        R"(note: cases/c.stdout:3 looks like a UUID; to keep it stable: redact UUID [0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12})",
+        R"(note: cases/c.stdout:4 looks like a temporary path; to keep it stable: redact TMP /tmp/\S+)",
+        R"(note: cases/c.stdout:5 looks like a process id; to keep it stable: redact PID pid \d+)",
+        R"(note: cases/c.stdout:6 looks like a long hex id; to keep it stable: redact HEXID [0-9a-fA-F]{16,})",
+    };
+    std::string expected =
+        "created tests/golden/rook/cases/c.exitcode: 0\n"
+        "created tests/golden/rook/cases/c.stdout: 181 bytes\n";
+    std::string redactions;
+    for (const std::string& note : notes) {
+        expected += note + "\n";
+        redactions += note.substr(note.find("redact ")) + "\n";
+    }
+    EXPECT_EQ(update.err, expected);
+
+    // The redactions the notes give make the recorded text stable.
+    e2e::write_file(e2e::scratch_golden / "cases/c.case", redactions + "$ rook info\n");
+    fs::remove(e2e::scratch_golden / "cases/c.stdout");
+    const e2e::suite_run again = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_c"});
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_EQ(again.err.find("note:"), std::string::npos) << again.err;
+    EXPECT_EQ(content(e2e::scratch_golden / "cases/c.stdout"),
+              "name: alpha\ntime: [TIME] UTC\nid: [UUID]\nscratch: [TMP]\nworker [PID] ready\n"
+              "commit [HEXID]\n");
+}
+
 }  // namespace

@@ -275,8 +275,7 @@ TEST(StandardErrorGolden, IsDiffedCreatedWithCheckStderrAndReRecorded) {
     const auto rest = failure_at(run, 1);
     ASSERT_TRUE(rest.has_value()) << run.out;
     EXPECT_TRUE(
-        rest->starts_with("assertion `left == right` failed: standard error differs from "
-                          "tests/golden/rook/cases/c.stderr\n"))
+        rest->starts_with("stderr differs from tests/golden/rook/cases/c.stderr\ncommand: "))
         << *rest;
     EXPECT_NE(rest->find("--- golden tests/golden/rook/cases/c.stderr\n+++ actual\n"
                          "@@ -1,2 +1 @@\n exiting with 0\n-more\n"),
@@ -364,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
          "env GREETING=bye\n$ rook env\n",
          {{"c.stdout", "greeting=hi there\n"}},
          2,
-         "assertion `left == right` failed\n"},
+         "stdout differs from tests/golden/rook/cases/c.stdout\n"},
         {"StatusOfAnEarlierRun", "$ rook exit 3\nstatus 3\n$ rook list\n", {}, 0, ""},
         {"StatusOfAnEarlierRunDiffers",
          "$ rook exit 2\nstatus 3\n$ rook list\n",
@@ -387,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
          "$ rook write out/a.txt\nfile-equals out/a.txt\n",
          {{"c.files/out/a.txt", "home=[HOME]\n"}},
          2,
-         "assertion `left == right` failed: file-equals out/a.txt\n"},
+         "file out/a.txt differs from tests/golden/rook/cases/c.files/out/a.txt\n"},
         {"FileEqualsABinaryFileByteForByte",
          "$ rook write-binary\nfile-equals out.bin\n",
          {{"c.files/out.bin", std::string("a\0b\377", 4)}},
@@ -397,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
          "$ rook write-binary\nfile-equals out.bin\n",
          {{"c.files/out.bin", std::string("a\0[..]", 6)}},
          2,
-         "assertion `left == right` failed: file-equals out.bin\n  left: [97, 0, 98, 255]\n"},
+         "file out.bin differs from tests/golden/rook/cases/c.files/out.bin\n"},
         {"FileEqualsAFileTheRunDidNotWrite",
          "$ rook list\nfile-equals out/a.txt\n",
          {{"c.files/out/a.txt", ""}},

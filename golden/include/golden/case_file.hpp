@@ -5,6 +5,8 @@
 //   < a line of standard input for the next run (several accumulate)
 //   $ rook setup 'an id'      a tool run; blanks split words, quotes group them
 //   stderr-contains READY:    the last run's standard error must contain the text
+//   stdout-contains READY:    the same of its standard output (NAME.stdout is
+//                             then compared only where it exists)
 //   file-exists .claude/x     after the last run, the path exists in the home
 //                             (a path of the home: '/' between names, none of
 //                             them "..", read without empty and "." names)
@@ -14,11 +16,20 @@
 //   check-stderr              the update mode creates NAME.stderr
 //   file-equals PATH          after the last run, PATH equals cases/NAME.files/PATH
 //   file-absent PATH          after the last run, PATH does not exist
+//   skip REASON               the case is registered as ignored, with REASON
+//   requires PROGRAM          ignored, with a reason, when PROGRAM is not on PATH
+//   only-on linux             ignored on other platforms (linux, windows, macos)
+//   timeout SECONDS           each run's time limit, in place of GOLDEN_ROOK_TIMEOUT
+//
+// A run line's words are the tool's arguments as they stand: an unquoted shell
+// operator among them ("|", ">", "2>&1", "&&", ";", ...) is an error.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,7 +59,7 @@ struct case_run {
 };
 
 struct case_check {
-    enum class kind { stderr_contains, file_exists, file_equals, file_absent };
+    enum class kind { stderr_contains, stdout_contains, file_exists, file_equals, file_absent };
     kind what = kind::stderr_contains;
     unsigned line = 0;
     // The text to find, or the path relative to the sandbox home, with '/'
@@ -80,7 +91,27 @@ struct case_definition {
     std::vector<case_redaction> redactions;
     // "check-stderr": the update mode creates NAME.stderr.
     bool check_stderr = false;
+    // "stdout-contains" stands among the checks: NAME.stdout is compared only
+    // where it exists, and the update mode does not create it.
+    bool stdout_optional = false;
+    // The settings of the whole case. "skip REASON":
+    std::optional<std::string> skip;
+    // "requires PROGRAM", each a program looked up on PATH:
+    std::vector<std::string> required_programs;
+    // "only-on PLATFORM": "linux", "windows" or "macos"; empty: every platform.
+    std::string only_on;
+    // "timeout SECONDS": each run's time limit.
+    std::optional<std::chrono::nanoseconds> timeout;
 };
+
+// The platform as "only-on" names it: "linux", "windows", "macos" (or
+// "another system").
+std::string_view this_platform();
+
+// Why the case is registered as ignored, if it is: its skip reason; the
+// platform it runs only on ("only on windows (this is linux)"); a required
+// program that is not on PATH ("requires git, which is not on PATH").
+std::optional<std::string> ignore_reason(const case_definition& definition);
 
 // The longest NAME: its golden file NAME.exitcode must fit in the 255 bytes
 // that a file name may have.
@@ -97,7 +128,19 @@ bool valid_case_name(std::string_view name);
 // The words of a run line: blanks (space, tab) separate them; single or double
 // quotes group a word, with no escape or expansion of any kind inside or
 // outside them. Throws std::invalid_argument for a quote that is not closed.
-std::vector<std::string> split_words(std::string_view text);
+// With `unquoted`, it gets for each word whether no quote stood in it.
+std::vector<std::string> split_words(std::string_view text, std::vector<bool>* unquoted = nullptr);
+
+// True for a word that a shell reads as an operator when it stands unquoted:
+// a control operator ("|", "||", "|&", "&", "&&", ";", ";;") or a redirection
+// (">", ">>", "<", "<<", "2>&1", ">&2", "&>", "2>file", ">file", ...).
+bool shell_operator(std::string_view word);
+
+// The text of a case file with the "status" directives of the lines that
+// `statuses` names (line number -> status) saying those statuses, and every
+// other byte as it was: a line's blanks before the directive and its line end
+// stay. Lines that are not "status" lines are left alone.
+std::string with_statuses(std::string_view text, const std::map<unsigned, std::int32_t>& statuses);
 
 // Parses the text of a case file named `name`, shown as `path` in errors: at
 // most max_case_file_bytes, lines of at most max_case_line_bytes, no NUL byte.

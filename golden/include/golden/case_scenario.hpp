@@ -28,7 +28,7 @@ runner::test_entry settings_entry(std::shared_ptr<const case_definition> setting
                                   std::shared_ptr<run_record> run,
                                   std::function<void(scenario_checks&)> body);
 
-// The settings that change a run of the scenario: its env.
+// The settings that change a run of the scenario: its env and its time limit.
 void apply_case_settings(const case_definition& settings, tool_command& command);
 
 // The built-in placeholders of the scenario's runs of `tool` (the tool's

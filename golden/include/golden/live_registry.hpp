@@ -11,13 +11,11 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "golden/removal_error.hpp"
 #include "launch/process.hpp"
-#include "runner/check.hpp"
 
 namespace golden {
 
@@ -85,18 +83,6 @@ class live_registry {
     // Removes the temporary file, when it is still there, and forgets it.
     void drop_temporary(const fs::path& temporary) noexcept;
 
-    // A failure met while a scenario's objects are released, where no
-    // exception may leave (a home that keeps a mount), kept for the thread that
-    // runs the scenario to raise once its body has returned. The first one of
-    // a thread is kept.
-    struct deferred_failure {
-        std::string text;
-        runner::source_position where;
-    };
-    void defer_failure(deferred_failure failure);
-    // The calling thread's deferred failure, taken; none when there is none.
-    std::optional<deferred_failure> take_deferred_failure();
-
     // The end of the process: no tool starts and no home or temporary file is
     // made any more; every running tool's group is stopped (SIGTERM, SIGKILL
     // after the grace), then every live home's leftovers, and every live home
@@ -140,7 +126,6 @@ class live_registry {
     std::vector<launch::process::id_type> running_;
     std::vector<home_entry> homes_;
     std::vector<fs::path> temporaries_;
-    std::vector<std::pair<std::thread::id, deferred_failure>> deferred_;
 };
 
 }  // namespace golden

@@ -7,8 +7,10 @@
 #include <istream>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
+#include "golden/platform.hpp"
 #include "golden/run_record.hpp"
 
 namespace golden {
@@ -25,9 +27,10 @@ struct review_counts {
 // The name of the end signal that came ("SIGINT"), or null while none has.
 using end_signal_seen = std::function<const char*()>;
 
-// Shows each change of `changes` on `out` (its golden file's path, then the
+// Says how many changes wait for review ("3 changes wait for review"), then
+// shows each change of `changes` on `out` (its golden file's path, then the
 // diff of its old content against the new, removed lines red and added ones
-// green with `colour`) and asks: y accepts it (`accept` writes it), n rejects
+// green with `colour`, then its notes) and asks: y accepts it (`accept` writes it), n rejects
 // it, a accepts it and every one after it, q rejects it and every one after
 // it. Another answer asks again; the end of the input is q. Ends with the
 // summary line "review: N accepted, M rejected".
@@ -39,17 +42,24 @@ review_counts review_changes(const std::vector<pending_change>& changes, std::is
                              const std::function<void(const pending_change&)>& accept,
                              const end_signal_seen& interrupted = {});
 
-// The process's standard output as a stream buffer, written through stdio (so
-// past the capture of a test's output), flushed on each sync.
-class stdout_buffer : public std::streambuf {
+// A person's terminal as a stream buffer for the review's text, whatever
+// standard output is: written on each sync.
+class terminal_buffer : public std::streambuf {
+  public:
+    explicit terminal_buffer(const person_terminal& terminal) : terminal_(terminal) {}
+
   protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* text, std::streamsize count) override;
     int sync() override;
+
+  private:
+    const person_terminal& terminal_;
+    std::string pending_;
 };
 
-// True when the review's diff may be coloured: standard output is a terminal
-// that TERM names (not "dumb"), and NO_COLOR is unset.
+// True when the review's diff may be coloured: TERM names a terminal (not
+// "dumb"), and NO_COLOR is unset. The review speaks on a terminal only.
 bool review_in_colour();
 
 }  // namespace golden

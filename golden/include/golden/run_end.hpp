@@ -18,7 +18,9 @@ namespace golden {
 // `in` and shows the changes on `out`, and stops once `interrupted` names an
 // end signal (see review_changes). Returns the exit status the end asks for:
 // 101 when obsolete golden files were found where CI is set, or when the review
-// rejected a change; 0 otherwise.
+// rejected a change; 0 otherwise. A review that ran to its end says that
+// status on `out` after its summary: "result: ok. exit status 0", or
+// "result: FAILED. 2 changes rejected; exit status 101".
 //
 // Obsolete golden files are looked for only when every scenario of the
 // registry ran: they are named on standard error, as warnings, or as errors

@@ -27,6 +27,9 @@ struct pending_change {
     // A part of the file (a transcript's command): the contents are then the
     // part's, and accepting it writes the file with the parts accepted so far.
     std::optional<file_part> part = {};
+    // Lines of `content` that look like they vary, with a redaction for each
+    // ("note: cases/info.stdout:2 looks like a time; ...").
+    std::vector<std::string> notes = {};
 };
 
 class run_record {

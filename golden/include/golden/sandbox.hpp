@@ -2,10 +2,12 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "golden/removal_error.hpp"
 #include "runner/check.hpp"
@@ -15,19 +17,23 @@ namespace golden {
 namespace fs = std::filesystem;
 
 // A laid-out home directory of its own for one scenario, known to the live
-// registry while it exists. Releasing it stops what the tools that ran in it left
+// registry while it exists. Closing it stops what the tools that ran in it left
 // running, then removes the directory with everything in it (remove_tree, platform.hpp). A
 // removal that failed for want of resources never fails the scenario: it is
 // tried once more before the process ends, and a home still left is named on
 // standard error then. A home that keeps a mount (which the removal does not
-// enter) fails the scenario: the failure, naming the mount, at the position
-// the home was made at, is deferred to the live registry (a destructor throws
-// nothing) and raised by run_scenario when the scenario's body has returned;
-// the home is named on standard error at the end like any other left.
+// enter) fails the scenario, naming the mount, at the position the home was
+// made at. A home made while a scenario runs on the thread (scenario_homes) is
+// the scenario's: the scenario closes it once its body has returned or failed,
+// whatever the body did with the object. One made outside a scenario is closed
+// when the object goes; a mount left in it is named at the end of the process
+// like any home left.
 class sandbox {
   public:
     sandbox(sandbox&& other) noexcept
-        : path_(std::exchange(other.path_, {})), where_(other.where_) {}
+        : path_(std::exchange(other.path_, {})),
+          where_(other.where_),
+          owned_(std::exchange(other.owned_, false)) {}
     sandbox& operator=(sandbox&& other) noexcept;
     sandbox(const sandbox&) = delete;
     sandbox& operator=(const sandbox&) = delete;
@@ -45,10 +51,38 @@ class sandbox {
 
   private:
     sandbox(fs::path path, runner::source_position where) : path_(std::move(path)), where_(where) {}
-    // Removes the home (once); a mount left in it defers a failure.
+    // Closes the home (once) unless a scenario owns it.
     void remove() noexcept;
     fs::path path_;
     runner::source_position where_;
+    bool owned_ = false;  // by the scenario running on the thread that made it
+};
+
+// Why closing a home failed the scenario: the text, and where the home was made.
+struct home_failure {
+    std::string text;
+    runner::source_position where;
+};
+
+// The homes that a scenario makes on the thread it runs on, while the object
+// lives; the scenario closes them. The innermost object of the thread owns them.
+class scenario_homes {
+  public:
+    scenario_homes() noexcept;
+    // Closes those still open; a failure is then named at the end of the process
+    // like any home left.
+    ~scenario_homes();
+    scenario_homes(const scenario_homes&) = delete;
+    scenario_homes& operator=(const scenario_homes&) = delete;
+
+    // Closes every home it owns, in the order they were made; the first
+    // failure, none when every home went or failed only for want of resources.
+    std::optional<home_failure> close() noexcept;
+
+  private:
+    friend class sandbox;
+    std::vector<std::pair<fs::path, runner::source_position>> open_;
+    scenario_homes* outer_;
 };
 
 // The whole content of .claude/settings.json for a tool path (already in slash

@@ -21,6 +21,8 @@
 
 namespace golden {
 
+struct golden_data;
+
 // A finished tool run as the checks see it: the command as run and what it left.
 struct tool_run {
     tool_command command;
@@ -57,6 +59,7 @@ struct golden_record {
     // A part of the file (a transcript's command): `content` and `old_content`
     // are then the part's, and the file is written with every other byte kept.
     std::optional<file_part> part = {};
+    std::vector<std::string> notes = {};  // see pending_change::notes
 };
 
 // A check that failed: its own text, the label it gets after another one's
@@ -75,11 +78,19 @@ struct check_mismatch {
     std::string summary = {};
 };
 
+// How the failed checks of a scenario read. `assertions`: as the runner's
+// equality failures, their values shown (the nine's texts). `plain`: a golden
+// check's first line names the stream and its golden file ("stdout differs
+// from tests/golden/rook/cases/help.stdout"), followed by the diff, and an
+// exit code reads "exit status 4, golden 3" (cases and transcripts).
+enum class failure_texts { assertions, plain };
+
 // The scenario a check belongs to, for what its failure adds: the command that
 // re-records it, and the actual outputs left under the actual-output folder.
 struct scenario_place {
     std::string name;  // "golden_list_empty"
     const suite_settings* settings = nullptr;
+    failure_texts texts = failure_texts::assertions;
 };
 
 // The checks of one scenario run. In the default mode every check of the run
@@ -106,9 +117,10 @@ class scenario_checks {
     // difference also shows a unified diff.
     void standard_output(const tool_run& run, std::string_view golden_name,
                          source_position where = source_position::current());
-    // The same after `rules`, with wildcards.
+    // The same after `rules`, with wildcards; without `required`, only when
+    // the golden file exists.
     void standard_output(const tool_run& run, std::string_view golden_name,
-                         const text_replacements& rules,
+                         const text_replacements& rules, bool required = true,
                          source_position where = source_position::current());
     // The run's standard error against `golden_name`.stderr when that file
     // exists (byte for byte without `rules`); with `required`, also when it does
@@ -135,6 +147,10 @@ class scenario_checks {
     void stderr_contains(const tool_run& run, std::string_view marker,
                          std::string_view message_head,
                          source_position where = source_position::current());
+    // The same of the run's standard output.
+    void stdout_contains(const tool_run& run, std::string_view marker,
+                         std::string_view message_head,
+                         source_position where = source_position::current());
     // `condition` holds after the run, else it fails with "assertion failed: "
     // and `condition_text`.
     void that(const tool_run& run, bool condition, std::string_view condition_text,
@@ -144,7 +160,21 @@ class scenario_checks {
     void add_mismatch(check_mismatch failed) { mismatches_.push_back(std::move(failed)); }
     // What a golden check of the scenario's own met in update mode.
     void add_record(golden_record met) { records_.push_back(std::move(met)); }
+    // A golden value that a file holds among other text (a case file's
+    // "status" lines): the file `file` (relative to the golden directory)
+    // holds `current` now and would hold `accepted` to accept the run. When
+    // they differ, the default mode fails with `text` (`label` after another
+    // failure's text) and offers to accept; the update mode records
+    // `accepted`, shown as BEFORE -> AFTER in its update line.
+    void golden_value(const tool_run& run, const std::string& file, const std::string& current,
+                      std::string accepted, std::string text, std::string label, std::string before,
+                      std::string after, source_position where = source_position::current());
+
     update_mode mode() const { return mode_; }
+    // "to accept the actual output: GOLDEN_ROOK_UPDATE=1 PROGRAM --exact NAME",
+    // the line a golden mismatch of this scenario ends with; empty without a
+    // scenario name.
+    std::string accept_line() const;
 
     const std::vector<golden_record>& records() const { return records_; }
     // True while no check has failed.
@@ -156,11 +186,11 @@ class scenario_checks {
     void finish() const;
 
   private:
-    // A golden text check: `label` names the stream in "also: LABEL differs",
-    // `message` follows the equality failure's first line when not empty.
-    void golden_text(const tool_run& run, const std::string& file, std::string_view actual,
-                     const text_replacements* rules, bool required, std::string_view label,
-                     std::string_view message, source_position where);
+    // A golden check of `actual` against `data`: `label` names the stream in
+    // "also: LABEL differs", `message` follows the equality failure's first
+    // line when not empty.
+    void golden_text(const tool_run& run, const golden_data& data, std::string_view actual,
+                     std::string_view label, std::string_view message, source_position where);
 
     // What a failed check adds to its mismatch beyond its text and label: the
     // diff, and for a golden check its file and what accepts the actual output.
@@ -195,10 +225,12 @@ class scenario_checks {
 // ("updated PATH: BEFORE -> AFTER", "created PATH: AFTER"), and the review mode
 // keeps them in `run` as pending changes; otherwise the scenario fails naming
 // what differed between the runs, and nothing is written or kept.
-// A failure deferred while the body's objects were released (see
-// live_registry::defer_failure) ends the scenario once the body has returned.
+// The sandbox homes that the body makes are closed once it has returned or
+// failed (scenario_homes): a home that keeps a mount fails the scenario, and
+// after a failed check the check's failure names it on a line of its own.
 void run_scenario(run_record& run, std::string_view name,
-                  const std::function<void(scenario_checks&)>& body);
+                  const std::function<void(scenario_checks&)>& body,
+                  failure_texts texts = failure_texts::assertions);
 // The same in a run of its own with `mode` and no other setting.
 void run_scenario(update_mode mode, const std::function<void(scenario_checks&)>& body);
 

@@ -65,6 +65,12 @@ class tool_command {
         return *this;
     }
 
+    // The time limit of the run in place of GOLDEN_ROOK_TIMEOUT's.
+    tool_command& time_limit(std::chrono::nanoseconds limit) {
+        limit_ = limit;
+        return *this;
+    }
+
     // Takes the name out of the environment, after every change.
     tool_command& env_removed(std::string name) {
         removed_.push_back(std::move(name));
@@ -80,7 +86,7 @@ class tool_command {
     // Runs the program to its end, with the input given: see run_process.
     run_result run() const {
         return run_process(program_, args_, env_, input_, home_ ? &*home_ : nullptr,
-                           directory_ ? &*directory_ : nullptr, error_on_output_, removed_);
+                           directory_ ? &*directory_ : nullptr, limit_, error_on_output_, removed_);
     }
 
   private:
@@ -90,6 +96,7 @@ class tool_command {
     std::vector<std::string> args_;
     environment_changes env_;
     std::string input_;
+    std::optional<std::chrono::nanoseconds> limit_;
     std::vector<std::string> removed_;
     bool error_on_output_ = false;
 };

@@ -1,7 +1,7 @@
 // Starting a program as a child process: a small move-only handle to the started
 // program, its standard streams, its process group and its end. Everything that
 // depends on the operating system lives behind this interface, in one source file
-// per platform.
+// per platform; how collecting goes is the same on every system.
 #pragma once
 
 #include <chrono>
@@ -134,7 +134,8 @@ struct collected {
     // The program's own end, when it was seen while collecting.
     std::optional<exit_status> ended;
     // When collecting stopped with a stream still open after the program's
-    // end: the processes that hold one open, where the system tells (Linux).
+    // end: the processes that hold one open, where the system tells (Linux;
+    // on Windows the live processes of the program's job, which inherited them).
     std::vector<int> holders;
 };
 
@@ -164,7 +165,9 @@ class process {
     id_type id() const { return id_; }
     bool owned() const { return id_ > 0; }
 
-    // The parent's ends of the pipes (kind::pipe); closed ends otherwise.
+    // The parent's ends of the pipes (kind::pipe); closed ends otherwise. On
+    // Windows they are opened for overlapped reads and writes, as collect() does
+    // them.
     stream_end& in() { return in_; }
     stream_end& out() { return out_; }
     stream_end& err() { return err_; }

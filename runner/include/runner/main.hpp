@@ -24,4 +24,9 @@ std::vector<std::string> arguments_from(int argc, char** argv);
 // status 101.
 void runner_main(const std::vector<std::string>& args, const test_registry& registry);
 
+// A suite's own section of the help screen: `text` (whole lines, each ending
+// with a line feed) stands after the runner's options, set apart by a blank
+// line. None by default; set it before runner_main, a later call replaces it.
+void set_help_section(std::string text);
+
 }  // namespace runner

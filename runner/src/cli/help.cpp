@@ -104,7 +104,7 @@ std::vector<std::string> pack_description(std::string_view description, std::siz
     return rows;
 }
 
-std::string help_screen(const std::vector<std::string>& args) {
+std::string help_screen(const std::vector<std::string>& args, std::string_view section) {
     std::string screen = "Usage: " + (args.empty() ? std::string("...") : args.front()) +
                          " [OPTIONS] [FILTERS...]\n\nOptions:\n";
     const std::string continuation = "\n" + std::string(left_width, ' ');
@@ -119,6 +119,10 @@ std::string help_screen(const std::vector<std::string>& args) {
             entry += rows[i];
         }
         screen += entry + "\n";
+    }
+    if (!section.empty()) {
+        screen += "\n";
+        screen += section;
     }
     screen += "\n\n";
     screen += notes;

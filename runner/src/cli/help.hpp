@@ -10,8 +10,9 @@ namespace runner::cli {
 
 // The whole screen, ending with a line break: the usage line for args[0] ("..."
 // when args is empty), one entry per visible option of the option table, the
-// notes on filters, threads, order and capture, and how tests are declared.
-std::string help_screen(const std::vector<std::string>& args);
+// suite's own `section` when not empty (after a blank line), the notes on
+// filters, threads, order and capture, and how tests are declared.
+std::string help_screen(const std::vector<std::string>& args, std::string_view section = {});
 
 // An option entry's description packed into rows of at most `width` characters:
 // each line of the trimmed text on its own, its words joined by one blank

@@ -28,6 +28,12 @@
 namespace runner {
 namespace {
 
+// The suite's section of the help screen (set_help_section).
+std::string& help_section() {
+    static std::string section;
+    return section;
+}
+
 // `doing`: what the program was doing ("printing the help", "listing tests"; a
 // run's output errors say "listing tests" too, the one wording of runs and
 // listings).
@@ -102,7 +108,7 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
     const char* doing = "printing the help";
     try {
         if (std::holds_alternative<cli::show_help>(parsed)) {
-            out.write(cli::help_screen(args));
+            out.write(cli::help_screen(args, help_section()));
             out.flush();
             execution::run_exit_hook();
             execution::remove_premature_exit_file();
@@ -135,6 +141,10 @@ void runner_main(const std::vector<std::string>& args, const test_registry& expl
     } catch (const settings::setup_error& error) {
         end_with_setup_error(out, error.what());
     }
+}
+
+void set_help_section(std::string text) {
+    help_section() = std::move(text);
 }
 
 }  // namespace runner
