@@ -1,5 +1,7 @@
 #include "direct_command.hpp"
 
+#include <algorithm>
+
 namespace golden {
 
 namespace {
@@ -80,17 +82,18 @@ std::optional<std::string> value_of(const std::string& name, const environment_c
 
 }  // namespace
 
+bool plain_tool_words(std::string_view text) {
+    if (text != "rook" && !text.starts_with("rook ")) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || plain_char(c); });
+}
+
 std::optional<direct_command> direct_tool_command(std::string_view text) {
     const std::optional<split_line> line = split(text);
     if (!line) return std::nullopt;
     direct_command command;
     const std::vector<word>& tool = line->piped ? line->after : line->before;
     if (!names_tool(tool)) return std::nullopt;
-    bool quoted = false;
-    for (std::size_t i = 1; i < tool.size(); ++i) {
-        command.args.push_back(tool[i].text);
-        quoted = quoted || tool[i].quoted;
-    }
+    for (std::size_t i = 1; i < tool.size(); ++i) command.args.push_back(tool[i].text);
     if (line->piped) {
         const std::vector<word>& echo = line->before;
         if (echo.front().quoted || echo.front().text != "echo") return std::nullopt;
@@ -101,7 +104,7 @@ std::optional<direct_command> direct_tool_command(std::string_view text) {
         }
         command.input += '\n';
     }
-    command.replaces_shell = !line->piped && !quoted;
+    command.replaces_shell = !line->piped && plain_tool_words(text);
     return command;
 }
 

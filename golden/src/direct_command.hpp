@@ -17,12 +17,17 @@ namespace golden {
 struct direct_command {
     std::vector<std::string> args;  // the words after `rook`, quotes removed
     std::string input;              // what a leading `echo WORDS |` writes, with its line feed
-    // True for `rook` and plain words alone, which bash runs by replacing
-    // itself with the tool (its shell level one lower, `_` left as it was);
-    // false where bash starts the tool as a child (a pipeline, quoted words).
+    // True for plain_tool_words, which bash runs by replacing itself with the
+    // tool (its shell level one lower, `_` taken out); false where bash starts
+    // the tool as its child (a pipeline, quoted words, a tab, a blank first).
     bool replaces_shell = false;
     bool operator==(const direct_command&) const = default;
 };
+
+// True for a command that is the word rook and words that bash leaves as they
+// stand (letters, digits and /._+-:@%,= between blanks), which bash runs by
+// replacing itself with the tool.
+bool plain_tool_words(std::string_view text);
 
 // The tool start that `text` stands for, when it is `rook WORD...` or
 // `echo WORD... | rook WORD...` on one line, each word made of letters, digits,

@@ -29,16 +29,6 @@ std::string without_final_feed(std::string text) {
     return text;
 }
 
-// True for a command that is the word rook and words that bash leaves as they
-// stand (letters, digits and /._+-:@%,= between blanks).
-bool plain_tool_words(std::string_view text) {
-    if (text != "rook" && !text.starts_with("rook ")) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view(" /._+-:@%,=").find(c) != std::string_view::npos;
-    });
-}
-
 // The run of `command` as the transcript's reader would have it: with the
 // sandbox environment of `tool`, in the home, standard error on the pipe of
 // standard output, and `rook` standing for the tool under test (a path made

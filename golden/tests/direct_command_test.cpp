@@ -24,6 +24,9 @@ TEST(DirectCommand, ToolWordsAndAnEchoPipedIntoThemStartTheToolWithTheirWordsAnd
         {"rook  a=b  x/y.z:1@%,+-", {{"a=b", "x/y.z:1@%,+-"}, "", true}},
         {"rook deliver 'a  b' c'd e'f", {{"deliver", "a  b", "cd ef"}, "", false}},
         {"rook ''", {{""}, "", false}},
+        // bash runs these through its function `rook`, as its child.
+        {"rook\ta", {{"a"}, "", false}},
+        {" rook a", {{"a"}, "", false}},
         {"echo 'message 07' | rook deliver id07 sender",
          {{"deliver", "id07", "sender"}, "message 07\n", false}},
         {"echo  a 'b  c'd|rook x", {{"x"}, "a b  cd\n", false}},
