@@ -164,6 +164,24 @@ bool passes(const command& cmd) {
     }
 }
 
+void expect_all_pass(const named_commands& checkers, const std::string& input) {
+    for (const auto& [name, cmd] : checkers) {
+        if (!passes(cmd)) throw std::runtime_error("the " + name + " fails on " + input);
+    }
+}
+
+void expect_all_fail(const named_commands& checkers, const std::string& change) {
+    for (const auto& [name, cmd] : checkers) {
+        if (passes(cmd)) throw std::runtime_error("the " + name + " passes with " + change);
+    }
+}
+
+std::string ratio_line(const std::string& what, double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %.3f", ratio);
+    return what + text;
+}
+
 scratch_folder::scratch_folder(const std::string& prefix, const std::string& what) {
     std::string name = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).native();
     if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make " + what);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launch/process.hpp"
@@ -36,6 +37,18 @@ struct command {
 
 // True when `cmd` ends with status 0, its streams on /dev/null.
 bool passes(const command& cmd);
+
+// The checkers a figure compares, by name ("suite", "cram").
+using named_commands = std::vector<std::pair<std::string, command>>;
+// Throws std::runtime_error "the NAME fails on INPUT" for the first checker
+// that does not pass: a figure measures only checkers that pass on its input.
+void expect_all_pass(const named_commands& checkers, const std::string& input);
+// Throws std::runtime_error "the NAME passes with CHANGE" for the first checker
+// that passes: each must see the change made to its expected output.
+void expect_all_fail(const named_commands& checkers, const std::string& change);
+
+// "WHAT 1.234": a ratio printed under a figure for information.
+std::string ratio_line(const std::string& what, double ratio);
 
 // A new folder in the temporary directory, named from `prefix` and six random
 // characters, removed with everything in it when the object goes. Throws

@@ -2,7 +2,7 @@
 // on pipes and reads each, on a thread of its own, into a buffer reserved to its
 // final size in advance, so that no byte is ever copied after the read and every
 // page is touched once. Checks that both streams arrived whole. With `huge`, the
-// buffers are mappings that ask for huge pages, as the fixture's large buffers do.
+// buffers are mappings that ask for huge pages, as the engine's large buffers do.
 //
 // usage: output_floor TOOL BYTES_PER_STREAM [huge]
 #include <cerrno>

@@ -1,9 +1,9 @@
-// Holding output: the fixture's run of a tool that writes 256 MiB to each of its
+// Holding output: the engine's run of a tool that writes 256 MiB to each of its
 // output streams, side by side with the floor of holding them (a reader that keeps
 // both streams in buffers reserved to their final size in advance). Figures: wall
-// and CPU time against the floor, and the fixture's peak resident set against the
+// and CPU time against the floor, and the engine's peak resident set against the
 // 512 MiB that it must hold. For information: the floor with buffers that ask for
-// huge pages, as the fixture's large buffers do, and the same tool drained by cat
+// huge pages, as the engine's large buffers do, and the same tool drained by cat
 // into /dev/null, which holds nothing.
 #include <algorithm>
 #include <cerrno>
@@ -82,45 +82,45 @@ bench::sample drained_by_cat(const std::string& tool) {
 
 int main() try {
     const std::string tool = BENCH_FLOOD_TOOL;
-    const bench::command fixture{{BENCH_OUTPUT_DRIVER, tool}};
+    const bench::command engine{{BENCH_OUTPUT_DRIVER, tool}};
     const std::string stream_bytes = std::to_string(256 * 1024 * 1024);
     const bench::command floor{{BENCH_OUTPUT_FLOOR, tool, stream_bytes}};
     const bench::command huge_floor{{BENCH_OUTPUT_FLOOR, tool, stream_bytes, "huge"}};
     const auto runs =
-        bench::interleave({{"fixture", [&] { return bench::run(fixture); }},
+        bench::interleave({{"engine", [&] { return bench::run(engine); }},
                            {"floor", [&] { return bench::run(floor); }},
                            {"cat", [&] { return drained_by_cat(tool); }},
                            {"huge-page floor", [&] { return bench::run(huge_floor); }}},
                           bench::rounds_from_environment());
     const double ratio = bench::median_seconds(runs[0]) / bench::median_seconds(runs[1]);
-    bench::print_figure("2a. holding output (fixture / floor time)", ratio, "<= 1.0", ratio <= 1.0,
+    bench::print_figure("2a. holding output (engine / floor time)", ratio, "<= 1.0", ratio <= 1.0,
                         {"floor: both streams read into buffers reserved to 256 MiB each",
-                         bench::medians_text("fixture", runs[0], "floor", runs[1])});
+                         bench::medians_text("engine", runs[0], "floor", runs[1])});
     const double cpu_ratio =
         bench::median_cpu_seconds(runs[0]) / bench::median_cpu_seconds(runs[1]);
-    bench::print_figure("2b. holding output (fixture / floor CPU time)", cpu_ratio, "<= 1.1",
+    bench::print_figure("2b. holding output (engine / floor CPU time)", cpu_ratio, "<= 1.1",
                         cpu_ratio <= 1.1, {});
     const double peak_mib = static_cast<double>(bench::max_rss_kib(runs[0])) / 1024;
     const double median_mib = static_cast<double>(bench::median_rss_kib(runs[0])) / 1024;
     const double factor = peak_mib / held_mib;
     char line[160];
     std::snprintf(line, sizeof line,
-                  "fixture peak RSS %.1f MiB (median %.1f MiB) for 512 MiB held; floor %.1f MiB",
+                  "engine peak RSS %.1f MiB (median %.1f MiB) for 512 MiB held; floor %.1f MiB",
                   peak_mib, median_mib, static_cast<double>(bench::max_rss_kib(runs[1])) / 1024);
     bench::print_figure("2c. output peak memory (peak RSS / 512 MiB)", factor, "<= 1.05",
                         factor <= 1.05, {line});
     const double cat_ratio = bench::median_seconds(runs[0]) / bench::median_seconds(runs[2]);
     std::printf(
-        "2d. for information: fixture / cat into /dev/null time %.3f (cat holds nothing)\n"
+        "2d. for information: engine / cat into /dev/null time %.3f (cat holds nothing)\n"
         "    %s\n",
-        cat_ratio, bench::medians_text("fixture", runs[0], "cat", runs[2]).c_str());
+        cat_ratio, bench::medians_text("engine", runs[0], "cat", runs[2]).c_str());
     std::printf(
-        "2e. for information: fixture / floor with huge pages time %.3f, CPU %.3f (the same "
-        "pages as the fixture's)\n"
+        "2e. for information: engine / floor with huge pages time %.3f, CPU %.3f (the same "
+        "pages as the engine's)\n"
         "    %s\n",
         bench::median_seconds(runs[0]) / bench::median_seconds(runs[3]),
         bench::median_cpu_seconds(runs[0]) / bench::median_cpu_seconds(runs[3]),
-        bench::medians_text("fixture", runs[0], "huge-page floor", runs[3]).c_str());
+        bench::medians_text("engine", runs[0], "huge-page floor", runs[3]).c_str());
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "output throughput: %s\n", error.what());

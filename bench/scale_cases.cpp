@@ -133,31 +133,19 @@ class idle_processes {
 // fail once one case's golden standard output holds a byte more.
 void check_checkers(const fs::path& where, int threads) {
     const generated small(where, 3);
-    const std::vector<std::pair<std::string, bench::command>> checkers{
+    const bench::named_commands checkers{
         {"suite", small.suite(threads)}, {"shell", small.shell(threads)}, {"cram", small.cram()}};
-    for (const auto& [name, cmd] : checkers) {
-        if (!bench::passes(cmd))
-            throw std::runtime_error("the " + name + " fails on the generated cases");
-    }
+    bench::expect_all_pass(checkers, "the generated cases");
     const std::string name = case_name(1);
     write(small.cases / (name + ".stdout"), case_id(1) + "x\n");
     std::string cram = read(small.dir / "cram" / (name + ".t"));
     cram.replace(cram.rfind("  " + case_id(1) + "\n"), 2 + case_id(1).size(),
                  "  " + case_id(1) + "x");
     write(small.dir / "cram" / (name + ".t"), cram);
-    for (const auto& [checker, cmd] : checkers) {
-        if (bench::passes(cmd))
-            throw std::runtime_error("the " + checker + " passes with a golden output changed");
-    }
+    bench::expect_all_fail(checkers, "a golden output changed");
     std::printf(
         "checked: the suite, the shell script and cram pass on the generated cases and fail "
         "with one golden output changed\n");
-}
-
-std::string ratio_line(const char* what, double ratio) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s %.3f", what, ratio);
-    return text;
 }
 
 }  // namespace
@@ -217,18 +205,18 @@ int main() try {
     bench::print_figure(
         "7e. busy machine, 1,000 cases with 2,000 idle processes (figure 7 with them / without)",
         wb, "<= 1.1", wb <= 1.1,
-        {ratio_line("CPU figure with them / without:", cb),
-         ratio_line("suite time with them / without:", wall(2, 0)),
+        {bench::ratio_line("CPU figure with them / without:", cb),
+         bench::ratio_line("suite time with them / without:", wall(2, 0)),
          bench::medians_text("suite busy", runs[2], "floor busy", runs[3])});
     const double ws = wall(0, 4);
     bench::print_figure("7f. peers at scale, 1,000 cases (suite / bash script under xargs -P time)",
                         ws, "< 1.0", ws < 1.0,
-                        {ratio_line("suite CPU / shell CPU", cpu(0, 4)),
+                        {bench::ratio_line("suite CPU / shell CPU", cpu(0, 4)),
                          bench::medians_text("suite", runs[0], "shell", runs[4])});
     const double wc = wall(0, 5);
     bench::print_figure(
         "7g. peers at scale, 1,000 cases (suite / cram time)", wc, "< 1.0", wc < 1.0,
-        {ratio_line("suite CPU / cram CPU", cpu(0, 5)),
+        {bench::ratio_line("suite CPU / cram CPU", cpu(0, 5)),
          "cram runs the files one after another; " + std::to_string(cram_rounds) + " of the rounds",
          bench::medians_text("suite", runs[0], "cram", runs[5])});
     return 0;

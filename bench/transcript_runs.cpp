@@ -127,28 +127,16 @@ void change(const fs::path& file, const std::string& from, const std::string& to
 // 51st command's), the golden exit code of the case's checked run.
 void check_checkers(const fs::path& where) {
     const generated files(where);
-    const std::vector<std::pair<std::string, bench::command>> checkers{
+    const bench::named_commands checkers{
         {"transcript", files.transcript()}, {"case", files.case_runs()}, {"cram", files.cram()}};
-    for (const auto& [name, cmd] : checkers) {
-        if (!bench::passes(cmd))
-            throw std::runtime_error("the " + name + " fails on the generated files");
-    }
+    bench::expect_all_pass(checkers, "the generated files");
     change(files.cases / (transcript_name + ".md"), "\nREADY:id25\n", "\nREADY:id25x\n");
     change(files.cases / (case_name + ".exitcode"), "0", "97");
     change(files.cram_file, "\n  READY:id25\n", "\n  READY:id25x\n");
-    for (const auto& [name, cmd] : checkers) {
-        if (bench::passes(cmd))
-            throw std::runtime_error("the " + name + " passes with an expected output changed");
-    }
+    bench::expect_all_fail(checkers, "an expected output changed");
     std::printf(
         "checked: the transcript, the case and cram pass on the generated files and fail with "
         "one expected output changed\n");
-}
-
-std::string ratio_line(const char* what, double ratio) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s %.3f", what, ratio);
-    return text;
 }
 
 }  // namespace
@@ -176,13 +164,13 @@ int main() try {
     bench::print_figure(
         "8. transcript (transcript / case runs time)", wc, "<= 1.3", wc <= 1.3,
         {setting, "the case: the same runs, the pipelines' input as < lines, its last run checked",
-         ratio_line("transcript CPU / case runs CPU", cpu(0, 1)),
+         bench::ratio_line("transcript CPU / case runs CPU", cpu(0, 1)),
          bench::medians_text("transcript", runs[0], "case runs", runs[1])});
     const double wr = wall(0, 2);
     bench::print_figure("8b. transcript against cram (transcript / cram time)", wr, "<= 0.5",
                         wr <= 0.5,
                         {"the same transcript in one cram file, run by cram3 --shell=bash",
-                         ratio_line("transcript CPU / cram CPU", cpu(0, 2)),
+                         bench::ratio_line("transcript CPU / cram CPU", cpu(0, 2)),
                          bench::medians_text("transcript", runs[0], "cram", runs[2])});
     return 0;
 } catch (const std::exception& error) {

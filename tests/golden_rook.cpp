@@ -1,6 +1,6 @@
 // The golden suite: the nine scenarios that check the rook tool against its
 // recorded results, and the registry of them and of the cases read from files.
-// What they stand on is in fixture/.
+// What they stand on is the golden engine, golden/.
 #include "golden_rook.hpp"
 
 #include <algorithm>
@@ -153,16 +153,16 @@ runner::test_entry scenario(std::string name, unsigned line, void (*function)(sc
 
 // The nine scenarios' golden files by scenario: every one reads NAME.exitcode
 // and, when there is one, NAME.stderr; these read NAME.stdout too.
-constexpr const char* nine_names[] = {"cleanup_session_empty",
-                                      "deliver",
-                                      "deliver_no_target",
-                                      "list_empty",
-                                      "session_resume_empty",
-                                      "setup",
-                                      "stop_all",
-                                      "stop_nonexistent",
-                                      "unknown_cmd"};
-constexpr const char* nine_with_stdout[] = {"list_empty"};
+constexpr const char* code_scenario_names[] = {"cleanup_session_empty",
+                                               "deliver",
+                                               "deliver_no_target",
+                                               "list_empty",
+                                               "session_resume_empty",
+                                               "setup",
+                                               "stop_all",
+                                               "stop_nonexistent",
+                                               "unknown_cmd"};
+constexpr const char* code_scenarios_with_stdout[] = {"list_empty"};
 
 }  // namespace
 
@@ -192,11 +192,12 @@ golden::golden_inventory golden_reads(
     const std::vector<golden::transcript_definition>& transcripts) {
     using namespace golden;
     golden_inventory reads;
-    for (const char* name : nine_names) {
+    for (const char* name : code_scenario_names) {
         reads.files.insert(std::string(name) + ".exitcode");
         reads.files.insert(std::string(name) + ".stderr");
     }
-    for (const char* name : nine_with_stdout) reads.files.insert(std::string(name) + ".stdout");
+    for (const char* name : code_scenarios_with_stdout)
+        reads.files.insert(std::string(name) + ".stdout");
     // What a scenario with these settings reads beside its own file.
     const auto setting_reads = [&](const case_definition& settings, bool prepared_home) {
         const std::string stem = "cases/" + settings.name;

@@ -1,4 +1,4 @@
-// The golden suite: its fixture, exposed for the fixture's own tests, and the
+// The golden suite: its engine, exposed for the engine's own tests, and the
 // registry that the suite program hands to the runner.
 #pragma once
 
@@ -6,12 +6,12 @@
 #include "golden/diff.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/obsolete_goldens.hpp"
+#include "golden/program_command.hpp"
 #include "golden/project_root.hpp"
 #include "golden/run_record.hpp"
 #include "golden/run_step.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
-#include "golden/tool_command.hpp"
 #include "golden/tool_process.hpp"
 #include "golden/transcript_file.hpp"
 #include "golden/update_mode.hpp"

@@ -39,8 +39,13 @@ constexpr const char* suite_help =
                         NAME.home/ (copied in), NAME.files/ (compared)
     tests/golden/rook/cases/NAME.md
                         A transcript, scenario golden_NAME: `console` blocks
-                        of `$ rook ARGS` lines, each followed by its expected
-                        output (`[N]` last for a non-zero status)
+                        of `$ COMMAND` lines (bash command lines, `rook` the
+                        tool; `> ` lines continue one), each followed by its
+                        expected output (`[N]` last for a non-zero status);
+                        settings as `<!-- golden: redact NAME PATTERN -->`
+    tests/golden/rook/documents
+                        Markdown files elsewhere checked as transcripts, one
+                        path from the project root a line
 
 Environment:
     GOLDEN_ROOK_UPDATE=1|review|always

@@ -7,12 +7,12 @@
 
 #include "golden/golden_files.hpp"
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/project_root.hpp"
 #include "golden/replacements.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
 #include "golden/step_failure.hpp"
-#include "golden/tool_command.hpp"
 #include "launch/process.hpp"
 
 namespace golden {
@@ -33,7 +33,7 @@ void copy_prepared_home(const std::string& name, const fs::path& home, source_po
 }
 
 text_replacements case_replacements(const case_definition& definition, const fs::path& home,
-                                    const tool_command& command) {
+                                    const program_command& command) {
     text_replacements rules;
     for (const fs::path& path : {home, project_root()}) {
         const std::string name = path == home ? "HOME" : "ROOT";
@@ -64,7 +64,7 @@ text_replacements case_replacements(const case_definition& definition, const fs:
     return rules;
 }
 
-void apply_case_settings(const case_definition& definition, tool_command& command) {
+void apply_case_settings(const case_definition& definition, program_command& command) {
     for (const case_env& variable : definition.env) command.env(variable.name, variable.value);
     if (definition.timeout) command.time_limit(*definition.timeout);
 }
@@ -180,7 +180,7 @@ void run_case(const case_definition& definition, scenario_checks& check) {
     for (const case_run& run : definition.runs) {
         // A case's runs work in its sandbox home, so that what a tool writes
         // under a relative path goes with the home.
-        tool_command command = rook_command(home.path());
+        program_command command = rook_command(home.path());
         command.in_directory(home.path());
         std::string shown = "rook";
         for (const std::string& arg : run.args) {

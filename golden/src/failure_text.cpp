@@ -3,8 +3,8 @@
 #include "actual_outputs.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/project_root.hpp"
-#include "golden/tool_command.hpp"
 
 namespace golden {
 

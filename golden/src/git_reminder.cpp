@@ -3,20 +3,20 @@
 #include <exception>
 
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/project_root.hpp"
-#include "golden/tool_command.hpp"
 
 namespace golden {
 
 std::vector<std::string> files_git_does_not_know(const std::vector<std::string>& created) {
     if (created.empty()) return {};
-    tool_command command("git");
+    program_command command("git");
     command.arg("-C").arg(path_text(project_root()));
     command.arg("ls-files").arg("-z").arg("--others").arg("--exclude-standard").arg("--");
     for (const std::string& file : created) command.arg(file);
     std::vector<std::string> unknown;
     try {
-        const run_result result = command.run();
+        const program_result result = command.run();
         if (result.exit_code() != 0) return {};
         std::string name;
         for (const auto byte : result.out) {

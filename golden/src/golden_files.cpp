@@ -146,7 +146,7 @@ std::int32_t golden_exit_code(std::string_view name, source_position where) {
     try {
         code = parse_exit_code(text);
     } catch (const exit_code_error& error) {
-        fixture_step_failed(
+        generic_step_failed(
             std::string(error.what()) + " in " + runner::utf8_lossy(path_text(path)), where);
     }
     try {
@@ -155,7 +155,7 @@ std::int32_t golden_exit_code(std::string_view name, source_position where) {
         // The line of the number: white space may stand before it.
         const std::string_view before(text.data(), trim_white_space(text).data() - text.data());
         const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-        fixture_step_failed(std::string(error.what()) + " in " +
+        generic_step_failed(std::string(error.what()) + " in " +
                                 runner::utf8_lossy(path_text(path)) + ":" + std::to_string(line),
                             where);
     }

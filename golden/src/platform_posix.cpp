@@ -1,4 +1,4 @@
-// The fixture's system calls on POSIX systems.
+// The golden engine's system calls on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,7 +126,7 @@ removal_error remove_tree(const fs::path& path) noexcept {
                                                : removal_error(last_error(), path);
         }
         open_up(AT_FDCWD, path.c_str(), top.st_mode);
-        launch::stream_end dir(
+        launch::owned_handle dir(
             ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.native() < 0) return {last_error(), path};
         // The walk holds one directory open at a time: it goes down into one
@@ -166,8 +166,8 @@ removal_error remove_tree(const fs::path& path) noexcept {
                     continue;
                 }
                 open_up(dir.native(), name.c_str(), info.st_mode);
-                launch::stream_end child(::openat(dir.native(), name.c_str(),
-                                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                launch::owned_handle child(::openat(
+                    dir.native(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (child.native() < 0 || ::fstat(child.native(), &info) != 0) {
                     note(last_error(), name);
                     continue;
@@ -185,7 +185,7 @@ removal_error remove_tree(const fs::path& path) noexcept {
             }
             if (down.size() == 1) break;
             const level& above = down[down.size() - 2];
-            launch::stream_end parent(
+            launch::owned_handle parent(
                 ::openat(dir.native(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             struct stat info {};
             if (parent.native() < 0 || ::fstat(parent.native(), &info) != 0) {
@@ -297,7 +297,7 @@ platform_error make_folders_below(const fs::path& base, const fs::path& relative
     constexpr int find_only = O_RDONLY;
 #endif
     constexpr int folder_flags = find_only | O_DIRECTORY | O_CLOEXEC;
-    launch::stream_end folder(::open(base.c_str(), folder_flags));
+    launch::owned_handle folder(::open(base.c_str(), folder_flags));
     fs::path at = base;
     if (!folder.is_open()) return {last_error(), at};
     for (const fs::path& name : relative) {
@@ -306,7 +306,8 @@ platform_error make_folders_below(const fs::path& base, const fs::path& relative
         if (::mkdirat(folder.native(), name.c_str(), 0777) != 0 && errno != EEXIST) {
             return fail(last_error());
         }
-        launch::stream_end next(::openat(folder.native(), name.c_str(), folder_flags | O_NOFOLLOW));
+        launch::owned_handle next(
+            ::openat(folder.native(), name.c_str(), folder_flags | O_NOFOLLOW));
         if (!next.is_open()) {
             const std::error_code error = last_error();
             struct stat entry {};
@@ -326,7 +327,7 @@ platform_error make_folders_below(const fs::path& base, const fs::path& relative
 }
 
 platform_error write_whole_file(const fs::path& path, std::string_view text) {
-    launch::stream_end file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    launch::owned_handle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.native() < 0) return {last_error(), path};
     if (const std::error_code error = common::write_all(file.native(), text)) return {error, path};
     return {};
@@ -352,7 +353,7 @@ platform_error errno_error() {
 }
 
 // Reads the open entry `file` whole into `content`, as read_regular_file describes.
-platform_error read_open_file(const launch::stream_end& file, std::size_t limit,
+platform_error read_open_file(const launch::owned_handle& file, std::size_t limit,
                               std::string& content) {
     struct stat info {};
     if (::fstat(file.native(), &info) != 0) return errno_error();
@@ -384,14 +385,14 @@ constexpr int input_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 }  // namespace
 
 platform_error read_regular_file(const fs::path& path, std::size_t limit, std::string& content) {
-    launch::stream_end file(::open(path.c_str(), input_flags));
+    launch::owned_handle file(::open(path.c_str(), input_flags));
     if (file.native() < 0) return errno_error();
     return read_open_file(file, limit, content);
 }
 
 platform_error read_file_below(const fs::path& top, std::string_view relative, std::size_t limit,
                                std::string& content) {
-    launch::stream_end at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    launch::owned_handle at(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (at.native() < 0) return errno_error();
     // The parts that name an entry, each with where it ends in `relative`.
     std::vector<std::pair<std::string, std::size_t>> parts;
@@ -407,7 +408,7 @@ platform_error read_file_below(const fs::path& top, std::string_view relative, s
         const bool last = i + 1 == parts.size();
         const int flags =
             last ? input_flags | O_NOFOLLOW : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        launch::stream_end next(::openat(at.native(), name.c_str(), flags));
+        launch::owned_handle next(::openat(at.native(), name.c_str(), flags));
         if (next.native() < 0) {
             platform_error error = errno_error();
             // O_NOFOLLOW fails on a link with ELOOP, and O_DIRECTORY with

@@ -1,4 +1,4 @@
-// The fixture's system calls on Windows: wide paths throughout, and a tree
+// The golden engine's system calls on Windows: wide paths throughout, and a tree
 // removal that deletes links and junctions themselves, never what they lead to.
 #include <fcntl.h>
 #include <io.h>

@@ -40,7 +40,7 @@ std::string shown(std::string_view label, std::string_view stream) {
 
 }  // namespace
 
-std::string describe(const run_failure& failure, const tool_command& command) {
+std::string describe(const run_failure& failure, const program_command& command) {
     std::string text = std::string(failure.what()) + "\ncommand: " + command_line(command);
     if (failure.timed_out()) {
         text += "\n" + shown("stdout so far:", failure.out_so_far().text()) + "\n" +
@@ -49,7 +49,8 @@ std::string describe(const run_failure& failure, const tool_command& command) {
     return text;
 }
 
-run_result run_step(const tool_command& command, std::string_view text, source_position where) {
+program_result run_step(const program_command& command, std::string_view text,
+                        source_position where) {
     try {
         return command.run();
     } catch (const run_failure& failure) {

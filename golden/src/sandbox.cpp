@@ -15,8 +15,8 @@
 #include "common/random_names.hpp"
 #include "golden/live_registry.hpp"
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/step_failure.hpp"
-#include "golden/tool_command.hpp"
 #include "runner/notices.hpp"
 #include "runner/text.hpp"
 
@@ -228,7 +228,7 @@ sandbox sandbox_home(runner::source_position where) {
     // No home is the suite's own failure, not the tool's: the system running the
     // suite is told so besides the scenario's failure.
     runner::report_infrastructure_failure("sandbox home", description);
-    fixture_step_failed(description, where);
+    generic_step_failed(description, where);
 }
 
 }  // namespace golden

@@ -7,9 +7,9 @@
 #include "golden/diff.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/project_root.hpp"
 #include "golden/sandbox.hpp"
-#include "golden/tool_command.hpp"
 #include "golden_comparison.hpp"
 #include "golden_recorder.hpp"
 #include "varying_lines.hpp"
@@ -41,13 +41,13 @@ std::string current_content(std::string_view file) {
 
 }  // namespace
 
-tool_run run_checked(const tool_command& command, std::string_view text, source_position where) {
+tool_run run_checked(const program_command& command, std::string_view text, source_position where) {
     return {command, run_step(command, text, where)};
 }
 
 tool_run rook_run(const fs::path& home, std::initializer_list<std::string_view> args,
                   source_position where) {
-    tool_command command = rook_command(home);
+    program_command command = rook_command(home);
     std::string text = "failed to run rook.sh";
     for (const std::string_view arg : args) {
         command.arg(std::string(arg));

@@ -11,7 +11,7 @@ namespace golden {
 
 namespace {
 
-// Short names of the error kinds that the fixture's operations meet.
+// Short names of the error kinds that the engine's operations meet.
 std::string_view error_kind(int code) {
     switch (code) {
         case ENOENT:
@@ -71,7 +71,7 @@ void step_failed(std::string_view text, std::string_view description, source_pos
     runner::fail(std::string(text) + ": " + std::string(description), where);
 }
 
-void fixture_step_failed(std::string_view description, source_position where) {
+void generic_step_failed(std::string_view description, source_position where) {
     step_failed(generic_step_text, description, where);
 }
 

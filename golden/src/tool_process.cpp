@@ -69,17 +69,17 @@ std::string end_text(const std::optional<int>& status, int signal) {
     return "was killed by " + launch::signal_name(signal);
 }
 
-std::string exit_code_text(const run_result& result) {
+std::string exit_code_text(const program_result& result) {
     if (result.status) return std::to_string(*result.status);
     return std::to_string(result.exit_code()) + " (killed by " +
            launch::signal_name(result.signal) + ")";
 }
 
-run_result run_process(const std::string& program, const std::vector<std::string>& args,
-                       const environment_changes& changes, std::string_view input,
-                       const fs::path* home, const fs::path* directory,
-                       std::optional<std::chrono::nanoseconds> limit, bool error_on_output,
-                       const std::vector<std::string>& removed) {
+program_result run_process(const std::string& program, const std::vector<std::string>& args,
+                           const environment_changes& changes, std::string_view input,
+                           const fs::path* home, const fs::path* directory,
+                           std::optional<std::chrono::nanoseconds> limit, bool error_on_output,
+                           const std::vector<std::string>& removed) {
     launch::options what{program, args, {}};
     if (error_on_output) what.err = launch::stream_setting::same_as_output();
     if (directory != nullptr) what.directory = path_text(*directory);
@@ -131,7 +131,7 @@ run_result run_process(const std::string& program, const std::vector<std::string
                           std::move(output.out), std::move(output.err));
     }
 
-    run_result result;
+    program_result result;
     result.status = status->code;
     result.signal = status->signal;
     result.out = std::move(output.out);

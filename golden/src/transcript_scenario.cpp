@@ -12,9 +12,9 @@
 #include "golden/diff.hpp"
 #include "golden/file_parts.hpp"
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
-#include "golden/tool_command.hpp"
 #include "golden/transcript_rewrite.hpp"
 #include "golden_match.hpp"
 #include "launch/process.hpp"
@@ -36,10 +36,10 @@ std::string without_final_feed(std::string text) {
 // for case runs). A command that bash would only turn into one start of the
 // tool starts the tool itself, with the arguments, input and environment bash
 // would give it; any other runs in bash.
-tool_command transcript_run(const tool_command& tool, const fs::path& home,
-                            const std::string& home_directory,
-                            const transcript_definition& transcript,
-                            const transcript_command& command) {
+program_command transcript_run(const program_command& tool, const fs::path& home,
+                               const std::string& home_directory,
+                               const transcript_definition& transcript,
+                               const transcript_command& command) {
     std::string program = tool.program();
     const bool named_by_path = fs::path(program).has_parent_path();
     if (named_by_path) program = path_text(fs::absolute(program));
@@ -57,7 +57,7 @@ tool_command transcript_run(const tool_command& tool, const fs::path& home,
                                        return std::string(value);
                                    })
                : std::nullopt;
-    tool_command run(shell_set ? program : std::string("bash"));
+    program_command run(shell_set ? program : std::string("bash"));
     if (shell_set) {
         for (const std::string& arg : direct->args) run.arg(arg);
         run.input(direct->input);
@@ -110,7 +110,7 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
     if (transcript.prepared_home) {
         copy_prepared_home(settings.name, home.path(), at(transcript.commands.front().line));
     }
-    const tool_command tool = rook_command(home.path());
+    const program_command tool = rook_command(home.path());
     const text_replacements rules = case_replacements(settings, home.path(), tool);
     const std::vector<std::string> placeholders = rules.placeholders();
     const update_mode mode = check.mode();
@@ -122,7 +122,7 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
         const std::string position = settings.path + ":" + std::to_string(command.line);
         last = run_checked(transcript_run(tool, home.path(), home_directory, transcript, command),
                            "failed to run " + position + ": " + command.shown, at(command.line));
-        const run_result& result = last->result;
+        const program_result& result = last->result;
         if (!result.status && mode != update_mode::off) {
             runner::fail("nothing recorded: the command on line " + std::to_string(command.line) +
                              " " + end_text(result.status, result.signal) +

@@ -25,12 +25,12 @@
 #include "golden/golden_files.hpp"
 #include "golden/obsolete_goldens.hpp"
 #include "golden/platform.hpp"
+#include "golden/program_command.hpp"
 #include "golden/project_root.hpp"
 #include "golden/run_record.hpp"
 #include "golden/run_step.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
-#include "golden/tool_command.hpp"
 #include "golden/tool_process.hpp"
 #include "golden/update_mode.hpp"
 

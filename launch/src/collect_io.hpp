@@ -33,8 +33,8 @@ class collect_io {
   public:
     // `watch_end`: the program is owned and its end not yet seen. Throws
     // std::system_error when a resource fails.
-    collect_io(process::id_type id, bool watch_end, stream_end& in, stream_end& out,
-               stream_end& err, std::string_view input, byte_buffer& out_data,
+    collect_io(process::id_type id, bool watch_end, owned_handle& in, owned_handle& out,
+               owned_handle& err, std::string_view input, byte_buffer& out_data,
                byte_buffer& err_data, std::size_t max_bytes);
     ~collect_io();
     collect_io(const collect_io&) = delete;
@@ -83,8 +83,8 @@ class collect_io {
 
     process::id_type id_;
     bool end_wakes_ = false;
-    stream_end& in_;
-    stream_end* outputs_[2];
+    owned_handle& in_;
+    owned_handle* outputs_[2];
     std::string_view input_;
     byte_buffer* data_[2];
     std::size_t max_bytes_;

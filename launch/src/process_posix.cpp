@@ -47,24 +47,24 @@ namespace fs = std::filesystem;
 }
 
 struct pipe_ends {
-    stream_end read;
-    stream_end write;
+    owned_handle read;
+    owned_handle write;
 };
 
 // Both ends close-on-exec, so that a child started by another thread at the same
 // moment never inherits them, and above the standard descriptors, so that the
 // child's dup2 onto 0, 1 and 2 never clobbers one of them.
-stream_end above_standard(stream_end end) {
+owned_handle above_standard(owned_handle end) {
     if (end.native() > STDERR_FILENO) return end;
     const int moved = ::fcntl(end.native(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (moved < 0) throw_errno(errno, "fcntl");
-    return stream_end(moved);
+    return owned_handle(moved);
 }
 
 pipe_ends make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw_errno(errno, "pipe2");
-    pipe_ends ends{stream_end(fds[0]), stream_end(fds[1])};
+    pipe_ends ends{owned_handle(fds[0]), owned_handle(fds[1])};
     ends.read = above_standard(std::move(ends.read));
     ends.write = above_standard(std::move(ends.write));
     return ends;
@@ -561,7 +561,7 @@ std::vector<int> pipe_holders(const std::vector<int>& pipe_fds) {
 
 }  // namespace
 
-void stream_end::close() noexcept {
+void owned_handle::close() noexcept {
     if (handle_ >= 0) ::close(handle_);
     handle_ = -1;
 }
@@ -581,8 +581,8 @@ process process::start(const options& what) {
 
     process child;
     spawn_setup setup;
-    std::vector<stream_end> child_ends;  // closed in the parent once the child has them
-    const auto wire = [&](const stream_setting& setting, int target, stream_end& parent_end) {
+    std::vector<owned_handle> child_ends;  // closed in the parent once the child has them
+    const auto wire = [&](const stream_setting& setting, int target, owned_handle& parent_end) {
         switch (setting.what) {
             case stream_setting::kind::inherit:
                 return;
@@ -594,7 +594,7 @@ process process::start(const options& what) {
                 setup.stream(setting.handle, target);
                 return;
             case stream_setting::kind::null: {
-                stream_end null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+                owned_handle null(::open("/dev/null", O_RDWR | O_CLOEXEC));
                 if (!null.is_open()) throw_errno(errno, "open /dev/null");
                 null = above_standard(std::move(null));
                 setup.stream(null.native(), target);
@@ -604,7 +604,7 @@ process process::start(const options& what) {
             case stream_setting::kind::pipe: {
                 pipe_ends ends = make_pipe();
                 const bool child_reads = target == STDIN_FILENO;
-                stream_end& child_end = child_reads ? ends.read : ends.write;
+                owned_handle& child_end = child_reads ? ends.read : ends.write;
                 setup.stream(child_end.native(), target);
                 child_ends.push_back(std::move(child_end));
                 parent_end = std::move(child_reads ? ends.write : ends.read);
@@ -636,12 +636,12 @@ namespace detail {
 // has none, or it could not be had), and SIGPIPE held while the input is
 // written.
 struct collect_io::platform {
-    stream_end end_handle;
+    owned_handle end_handle;
     pipe_signal_held held;
 };
 
-collect_io::collect_io(process::id_type id, bool watch_end, stream_end& in, stream_end& out,
-                       stream_end& err, std::string_view input, byte_buffer& out_data,
+collect_io::collect_io(process::id_type id, bool watch_end, owned_handle& in, owned_handle& out,
+                       owned_handle& err, std::string_view input, byte_buffer& out_data,
                        byte_buffer& err_data, std::size_t max_bytes)
     : id_(id),
       in_(in),
@@ -660,7 +660,7 @@ collect_io::collect_io(process::id_type id, bool watch_end, stream_end& in, stre
     platform_ = std::make_unique<platform>();
 #if defined(SYS_pidfd_open)
     if (watch_end) {
-        platform_->end_handle = stream_end(static_cast<int>(::syscall(SYS_pidfd_open, id_, 0)));
+        platform_->end_handle = owned_handle(static_cast<int>(::syscall(SYS_pidfd_open, id_, 0)));
     }
 #endif
     end_wakes_ = platform_->end_handle.is_open();

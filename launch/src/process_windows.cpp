@@ -235,12 +235,12 @@ std::wstring child_environment(const options& what) {
 }
 
 // A descriptor of the C runtime that owns `handle`.
-stream_end descriptor_of(owned_handle handle, int mode) {
+owned_handle descriptor_of(owned_handle handle, int mode) {
     const int fd =
         ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle.get()), mode | _O_BINARY);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "_open_osfhandle");
     handle.release();
-    return stream_end(fd);
+    return owned_handle(fd);
 }
 
 HANDLE handle_of(int fd) {
@@ -285,7 +285,7 @@ exit_status status_of(HANDLE process) {
 
 }  // namespace
 
-void stream_end::close() noexcept {
+void owned_handle::close() noexcept {
     if (handle_ >= 0) ::_close(handle_);
     handle_ = -1;
 }
@@ -301,7 +301,7 @@ process process::start(const options& what) {
     std::vector<owned_handle> child_ends;  // closed in the parent once the child has them
     HANDLE targets[3] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
                          GetStdHandle(STD_ERROR_HANDLE)};
-    const auto wire = [&](const stream_setting& setting, int index, stream_end& parent_end) {
+    const auto wire = [&](const stream_setting& setting, int index, owned_handle& parent_end) {
         switch (setting.what) {
             case stream_setting::kind::inherit:
                 return;
@@ -471,8 +471,8 @@ struct collect_io::platform {
     transfer write;
 };
 
-collect_io::collect_io(process::id_type id, bool watch_end, stream_end& in, stream_end& out,
-                       stream_end& err, std::string_view input, byte_buffer& out_data,
+collect_io::collect_io(process::id_type id, bool watch_end, owned_handle& in, owned_handle& out,
+                       owned_handle& err, std::string_view input, byte_buffer& out_data,
                        byte_buffer& err_data, std::size_t max_bytes)
     : id_(id),
       in_(in),

@@ -50,14 +50,14 @@ inline program_result run_program(
     launch::options what{args.at(0), {args.begin() + 1, args.end()}, env};
     what.in = launch::stream_setting::null();
     // The file or the pipe without a reader, open only until the child has it.
-    launch::stream_end target;
+    launch::owned_handle target;
     if (stdout_target.what == output_target::kind::file) {
 #ifdef _WIN32
         const int fd = ::_open(stdout_target.path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 #else
         const int fd = ::open(stdout_target.path.c_str(), O_WRONLY | O_CLOEXEC);
 #endif
-        target = launch::stream_end(fd);
+        target = launch::owned_handle(fd);
         if (!target.is_open()) throw std::runtime_error("cannot open " + stdout_target.path);
     } else if (stdout_target.what == output_target::kind::closed_pipe) {
         int ends[2];
@@ -68,7 +68,7 @@ inline program_result run_program(
 #endif
         if (made != 0) throw std::runtime_error("cannot make a pipe");
         ::close(ends[0]);
-        target = launch::stream_end(ends[1]);
+        target = launch::owned_handle(ends[1]);
     }
     if (target.is_open()) what.out = launch::stream_setting::from(target.native());
     launch::process child = launch::process::start(what);

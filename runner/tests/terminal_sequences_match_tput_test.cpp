@@ -16,8 +16,8 @@
 
 namespace {
 
+using terminal_test::program_result;
 using terminal_test::run;
-using terminal_test::run_result;
 
 constexpr unsigned colours_checked = 16;
 
@@ -56,7 +56,7 @@ struct expectation {
 // The capabilities that the entry has, as infocmp lists them one per line,
 // with their values in infocmp's notation.
 std::map<std::string, std::string> capabilities_present(const entry& e) {
-    const run_result listing = run({"infocmp", "-1", "-A", e.dir, e.name}, {});
+    const program_result listing = run({"infocmp", "-1", "-A", e.dir, e.name}, {});
     std::map<std::string, std::string> names;
     std::string_view rest = listing.out;
     while (!rest.empty()) {
@@ -102,7 +102,7 @@ expectation ask_tput(const entry& e, const std::string& home) {
     script += reset_query;
 
     const std::vector<std::string> env{"TERM=" + e.name, "TERMINFO=" + e.dir, "HOME=" + home};
-    const run_result batch = run({"tput", "-S"}, env, script);
+    const program_result batch = run({"tput", "-S"}, env, script);
     expectation x;
     const std::size_t line_end = batch.out.find('\n');
     // tput refuses generic and hardcopy types outright, though they are readable entries.

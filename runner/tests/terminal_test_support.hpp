@@ -86,7 +86,7 @@ inline int compile_entries(const std::filesystem::path&, const std::string&) {
 
 #else
 
-struct run_result {
+struct program_result {
     int exit_code = -1;  // -1 when the program did not exit normally
     std::string out;
 };
@@ -94,8 +94,8 @@ struct run_result {
 // Runs a program from PATH with exactly `env` ("NAME=VALUE" each) as its
 // environment (PATH is added), `input` on standard input, standard error
 // discarded. Started through launch::process, like every program the tests run.
-inline run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      std::string_view input = {}) {
+inline program_result run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          std::string_view input = {}) {
     launch::options what{argv.at(0), {argv.begin() + 1, argv.end()}, {}};
     // Every inherited variable is removed but PATH, then `env` is set.
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -115,7 +115,7 @@ inline run_result run(const std::vector<std::string>& argv, const std::vector<st
     how.input = input;
     const launch::collected output = child.collect(how);
     const launch::exit_status status = child.release();
-    run_result result;
+    program_result result;
     result.exit_code = status.code.value_or(-1);
     result.out.assign(output.out.begin(), output.out.end());
     return result;
@@ -141,7 +141,7 @@ inline int compile_entries(const std::filesystem::path& dir, const std::string& 
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "source.ti";
     std::ofstream(file) << source;
-    const run_result result = run({"tic", "-o", dir.string(), file.string()}, {});
+    const program_result result = run({"tic", "-o", dir.string(), file.string()}, {});
     std::filesystem::remove(file);
     return result.exit_code;
 }

@@ -313,7 +313,7 @@ TEST(CaseFile, UpdateModeRecordsTheGoldenFilesOfANewCase) {
 // The suite program on the real project root, run with `extra` settings and only
 // the scenario of the tool's manual; no sandbox home may outlive it.
 e2e::suite_run run_manual(const e2e::suite_env& env, const std::vector<std::string>& extra) {
-    golden::tool_command command("env");
+    golden::program_command command("env");
     for (const char* name : {"ROOK_BINARY", "CI", "GOLDEN_ROOK_UPDATE", "GOLDEN_ROOK_ACTUAL_DIR",
                              "TEST_UNDECLARED_OUTPUTS_DIR"}) {
         command.arg("-u").arg(name);
@@ -321,7 +321,7 @@ e2e::suite_run run_manual(const e2e::suite_env& env, const std::vector<std::stri
     command.arg("TMPDIR=" + env.tmp().native());
     for (const auto& setting : extra) command.arg(setting);
     command.arg(GOLDEN_ROOK_SUITE).arg("--exact").arg("golden_doc_rook_readme_md");
-    const golden::run_result r = command.run();
+    const golden::program_result r = command.run();
     EXPECT_TRUE(fs::is_empty(env.tmp())) << "a sandbox home was left behind";
     return {r.exit_code(), std::string(r.out.begin(), r.out.end()),
             std::string(r.err.begin(), r.err.end())};

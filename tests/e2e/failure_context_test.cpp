@@ -244,7 +244,7 @@ TEST(FailureContextOf, TheDiffOfLargeOutputsStaysWithinASmallMultipleOfThem) {
     e2e::install(tool, golden);
 
     const e2e::suite_env env;
-    golden::tool_command command("bash");
+    golden::program_command command("bash");
     command.arg("-c").arg("ulimit -v 2000000 && exec \"$@\"").arg("bash");
     command.arg("env")
         .arg("-u")
@@ -253,7 +253,7 @@ TEST(FailureContextOf, TheDiffOfLargeOutputsStaysWithinASmallMultipleOfThem) {
         .arg("CI")
         .arg("TMPDIR=" + env.tmp().native());
     command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_list_empty");
-    const golden::run_result r = command.run();
+    const golden::program_result r = command.run();
     const std::string out(r.out.begin(), r.out.end());
 
     EXPECT_EQ(r.exit_code(), 101) << std::string(r.err.begin(), r.err.end());

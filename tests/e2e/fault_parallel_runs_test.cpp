@@ -54,12 +54,12 @@ TEST(ParallelRunsFault, TenFullRunsAtOnceAllPassAndLeaveNoSandboxHome) {
     // One temporary directory for all ten runs: a home name picked twice, or one
     // run removing another's home, fails a scenario or leaves a home behind.
     const private_dir tmpdir;
-    std::vector<golden::run_result> results(runs);
+    std::vector<golden::program_result> results(runs);
     std::vector<std::string> errors(runs);
     std::vector<std::thread> threads;
     for (int i = 0; i < runs; ++i) {
         threads.emplace_back([&, i] {
-            golden::tool_command command("env");
+            golden::program_command command("env");
             command.arg("-u")
                 .arg("ROOK_BINARY")
                 .arg("-u")

@@ -95,10 +95,10 @@ struct suite_user {
         }
     }
 
-    golden::run_result run(const std::vector<std::string>& args) const {
+    golden::program_result run(const std::vector<std::string>& args) const {
         std::vector<std::string> all = prefix;
         all.insert(all.end(), args.begin(), args.end());
-        golden::tool_command program(all.front());
+        golden::program_command program(all.front());
         for (std::size_t i = 1; i < all.size(); ++i) program.arg(all[i]);
         return program.run();
     }
@@ -192,7 +192,7 @@ TEST(TemporaryDirectoryFault, AReadOnlyOneFailsEveryScenarioNamingThePathTried) 
         << read_only << " is not reachable, or still writable, for the suite's user";
 
     const suite_copy suite(user);
-    const golden::run_result r = user.run(suite.command({"TMPDIR=" + read_only.native()}));
+    const golden::program_result r = user.run(suite.command({"TMPDIR=" + read_only.native()}));
     const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
                              std::string(r.err.begin(), r.err.end())};
 
@@ -274,7 +274,7 @@ std::vector<std::string> run_leaving_links_out_of_the_home(const suite_user& use
     e2e::install(tool, e2e::conforming_golden());
 
     const suite_copy suite(user);
-    const golden::run_result r = user.run(
+    const golden::program_result r = user.run(
         suite.command({"TMPDIR=" + env.tmp().native(), "GOLDEN_E2E_EXTRA=" + outside.native(),
                        "GOLDEN_E2E_LOCKS=" + lock_notes.native()}));
     const std::string out(r.out.begin(), r.out.end());
@@ -422,13 +422,13 @@ TEST(SandboxRemovalFault, AFolderMountedIntoTheHomeIsLeftIntactAndFailsTheScenar
     e2e::install(tool, e2e::conforming_golden());
     const home_mounts_undone undo(env.tmp(), "mnt");
 
-    golden::tool_command command("env");
+    golden::program_command command("env");
     command.arg("-u").arg("ROOK_BINARY").arg("-u").arg("CI").arg("TMPDIR=" + env.tmp().native());
     command.arg("GOLDEN_E2E_EXTRA=" + outside.native());
     const fs::path warnings = env.dir() / "warnings";
     command.arg("TEST_WARNINGS_OUTPUT_FILE=" + warnings.native());
     command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_setup");
-    const golden::run_result r = command.run();
+    const golden::program_result r = command.run();
     const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
                              std::string(r.err.begin(), r.err.end())};
 
@@ -476,11 +476,11 @@ TEST(SandboxRemovalFault, AMountIsNamedAfterACheckThatFailedFirst) {
     e2e::install(tool, e2e::conforming_golden());
     const home_mounts_undone undo(env.tmp(), "mnt");
 
-    golden::tool_command command("env");
+    golden::program_command command("env");
     command.arg("-u").arg("ROOK_BINARY").arg("-u").arg("CI").arg("TMPDIR=" + env.tmp().native());
     command.arg("GOLDEN_E2E_EXTRA=" + outside.native());
     command.arg(GOLDEN_ROOK_E2E_SUITE).arg("--exact").arg("golden_setup");
-    const golden::run_result r = command.run();
+    const golden::program_result r = command.run();
     const e2e::suite_run run{r.exit_code(), std::string(r.out.begin(), r.out.end()),
                              std::string(r.err.begin(), r.err.end())};
 

@@ -138,7 +138,7 @@ class suite_env {
     // leave the temporary directory empty: no sandbox home outlives its scenario.
     suite_run run(const std::vector<std::string>& settings = {},
                   const std::vector<std::string>& args = {}) const {
-        golden::tool_command command("env");
+        golden::program_command command("env");
         for (const char* name :
              {"ROOK_BINARY", "CI", "GOLDEN_ROOK_ACTUAL_DIR", "TEST_UNDECLARED_OUTPUTS_DIR"}) {
             command.arg("-u").arg(name);
@@ -147,7 +147,7 @@ class suite_env {
         for (const auto& s : settings) command.arg(s);
         command.arg(GOLDEN_ROOK_E2E_SUITE);
         for (const auto& a : args) command.arg(a);
-        const golden::run_result r = command.run();
+        const golden::program_result r = command.run();
         EXPECT_TRUE(fs::is_empty(tmp())) << "a sandbox home was left behind";
         return {r.exit_code(), std::string(r.out.begin(), r.out.end()),
                 std::string(r.err.begin(), r.err.end())};
@@ -232,9 +232,9 @@ inline bool reported(const suite_run& run, const std::string& name, const std::s
 // --list shows them; for the scratch suite, those of the scratch root as it is
 // laid out now.
 inline std::vector<std::string> scenario_names(const std::string& suite = GOLDEN_ROOK_E2E_SUITE) {
-    golden::tool_command command("env");
+    golden::program_command command("env");
     command.arg("-u").arg("ROOK_BINARY").arg(suite).arg("--list");
-    const golden::run_result r = command.run();
+    const golden::program_result r = command.run();
     EXPECT_EQ(r.exit_code(), 0) << std::string(r.err.begin(), r.err.end());
     std::vector<std::string> names;
     std::istringstream in(std::string(r.out.begin(), r.out.end()));

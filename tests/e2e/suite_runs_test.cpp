@@ -262,8 +262,8 @@ TEST(SuiteRun, HelpShowsTheSuitesSectionAfterTheRunnersOptions) {
     const std::string suite = run.out.substr(section, notes - section);
     for (const char* line :
          {"\n    tests/golden/rook/cases/NAME.case\n", "\n    tests/golden/rook/cases/NAME.md\n",
-          "\n    GOLDEN_ROOK_UPDATE=1|review|always\n", "\n    GOLDEN_ROOK_ACTUAL_DIR=DIR\n",
-          "\n    GOLDEN_ROOK_TIMEOUT=SECONDS\n",
+          "\n    tests/golden/rook/documents\n", "\n    GOLDEN_ROOK_UPDATE=1|review|always\n",
+          "\n    GOLDEN_ROOK_ACTUAL_DIR=DIR\n", "\n    GOLDEN_ROOK_TIMEOUT=SECONDS\n",
           "\n    ROOK_BINARY=PATH    The tool to check (default: "
           "target/debug/rook.exe)\n"}) {
         EXPECT_NE(suite.find(line), std::string::npos) << line << " in:\n" << suite;

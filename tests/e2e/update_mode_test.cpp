@@ -182,7 +182,7 @@ TEST(UpdateMode, AFailedWriteRecordsNoneOfTheScenariosFilesAndLeavesNoTemporaryF
     const e2e::suite_env env;
     // Past the limit a write fails with EFBIG instead of ending the writer by
     // SIGXFSZ, which stays ignored through exec.
-    golden::tool_command command("bash");
+    golden::program_command command("bash");
     command.arg("-c").arg("ulimit -f 64 && trap '' XFSZ && exec \"$@\"").arg("bash");
     command.arg("env")
         .arg("-u")
@@ -191,7 +191,7 @@ TEST(UpdateMode, AFailedWriteRecordsNoneOfTheScenariosFilesAndLeavesNoTemporaryF
         .arg("CI")
         .arg("TMPDIR=" + env.tmp().native());
     command.arg("GOLDEN_ROOK_UPDATE=1").arg(GOLDEN_ROOK_E2E_SUITE).arg("golden_list_empty");
-    const golden::run_result r = command.run();
+    const golden::program_result r = command.run();
     const std::string out(r.out.begin(), r.out.end());
     const std::string err(r.err.begin(), r.err.end());
 

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 
 class RookTool : public ::testing::Test {
   protected:
-    golden::run_result rook(std::initializer_list<std::string> args,
-                            const std::string& input = "") const {
+    golden::program_result rook(std::initializer_list<std::string> args,
+                                const std::string& input = "") const {
         if (input.empty()) {
-            golden::tool_command command(golden::rook_binary().native());
+            golden::program_command command(golden::rook_binary().native());
             for (const auto& a : args) command.arg(a);
             return with_home(command).run();
         }
@@ -30,10 +30,10 @@ class RookTool : public ::testing::Test {
         std::string line = "printf %s " + golden::shell_word(input) + " | " +
                            golden::shell_word(golden::rook_binary().native());
         for (const auto& a : args) line += " " + golden::shell_word(a);
-        return with_home(golden::tool_command("bash").arg("-c").arg(line)).run();
+        return with_home(golden::program_command("bash").arg("-c").arg(line)).run();
     }
 
-    golden::tool_command with_home(golden::tool_command command) const {
+    golden::program_command with_home(golden::program_command command) const {
         command.env("HOME", home_.path().native());
         return command;
     }
@@ -54,21 +54,21 @@ TEST_F(RookTool, SetupDeliverListAndStopKeepTheirStateInTheRookery) {
     EXPECT_EQ(rook({"setup", "a"}).exit_code(), 0);
     EXPECT_TRUE(fs::exists(hollowtree() / "rookery/a/ready"));
 
-    const golden::run_result sent = rook({"deliver", "a", "sender"}, "first\n");
+    const golden::program_result sent = rook({"deliver", "a", "sender"}, "first\n");
     EXPECT_EQ(sent.exit_code(), 0);
     EXPECT_EQ(text(sent.err), "SENT:a\n");
     rook({"deliver", "a", "other"}, "second");
     EXPECT_EQ(read(hollowtree() / "rookery/a/inbox"), "from sender\nfirst\nfrom other\nsecond\n");
 
-    const golden::run_result listed = rook({"list"});
+    const golden::program_result listed = rook({"list"});
     EXPECT_EQ(text(listed.out), "a\nb\n");
     EXPECT_EQ(text(listed.err), "");
 
-    const golden::run_result stopped = rook({"stop", "a"});
+    const golden::program_result stopped = rook({"stop", "a"});
     EXPECT_EQ(text(stopped.err), "STOPPED:a\n");
     EXPECT_FALSE(fs::exists(hollowtree() / "rookery/a"));
 
-    const golden::run_result all = rook({"stop", "--all"});
+    const golden::program_result all = rook({"stop", "--all"});
     EXPECT_EQ(text(all.err), "STOPPED:b\nSTOPPED:all\n");
     EXPECT_TRUE(fs::is_empty(hollowtree() / "rookery"));
     EXPECT_EQ(text(rook({"list"}).err), "No rooks.\n");
@@ -81,7 +81,7 @@ TEST_F(RookTool, SessionCommandsResumeSetUpIdsAndEmptyTheSessionState) {
     EXPECT_EQ(read(hollowtree() / "status/x"), "resumed\n");
     std::ofstream(hollowtree() / "pulses/beat") << "1";
 
-    const golden::run_result cleaned = rook({"cleanup-session"});
+    const golden::program_result cleaned = rook({"cleanup-session"});
     EXPECT_EQ(cleaned.exit_code(), 0);
     EXPECT_EQ(text(cleaned.err), "CLEANED:2\n");
     EXPECT_TRUE(fs::is_empty(hollowtree() / "status"));
@@ -115,7 +115,7 @@ TEST_F(RookTool, ControlBytesInAnErrorAreShownEscapedSoThatNoMarkerCanBeForged) 
     };
     rook({"setup", "b"});
     for (const auto& c : cases) {
-        const golden::run_result r = rook(c.args, "forged\n");
+        const golden::program_result r = rook(c.args, "forged\n");
         const std::string err = text(r.err);
         EXPECT_EQ(r.exit_code(), 2) << err;
         EXPECT_EQ(err.rfind(c.first_line, 0), 0u) << err;
@@ -136,7 +136,7 @@ TEST_F(RookTool, WrongCommandLinesExitTwoWithTheUsageText) {
 }
 
 TEST_F(RookTool, DeliveryToAnIdNeverSetUpIsRefusedWithStatusThree) {
-    const golden::run_result r = rook({"deliver", "ghost", "from"}, "msg\n");
+    const golden::program_result r = rook({"deliver", "ghost", "from"}, "msg\n");
     EXPECT_EQ(r.exit_code(), 3);
     EXPECT_EQ(text(r.err), "NO_PERCH:ghost\n");
     EXPECT_FALSE(fs::exists(hollowtree() / "rookery/ghost"));
@@ -144,14 +144,14 @@ TEST_F(RookTool, DeliveryToAnIdNeverSetUpIsRefusedWithStatusThree) {
 
 TEST_F(RookTool, WithoutAHomeStateCommandsFailWithStatusOneAndOthersAsUsual) {
     const auto without_home = [](std::initializer_list<std::string> args) {
-        golden::tool_command command(golden::rook_binary().native());
+        golden::program_command command(golden::rook_binary().native());
         for (const auto& a : args) command.arg(a);
         return command.env("HOME", "").run();
     };
-    const golden::run_result list = without_home({"list"});
+    const golden::program_result list = without_home({"list"});
     EXPECT_EQ(list.exit_code(), 1);
     EXPECT_EQ(text(list.err), "rook: HOME is not set\n");
-    const golden::run_result unknown = without_home({"foobar"});
+    const golden::program_result unknown = without_home({"foobar"});
     EXPECT_EQ(unknown.exit_code(), 2);
     EXPECT_EQ(text(unknown.err).rfind("rook: unknown command 'foobar'\nUsage:", 0), 0u);
     EXPECT_EQ(without_home({"setup", ".."}).exit_code(), 2);
@@ -163,10 +163,10 @@ TEST_F(RookTool, AStateThatCannotBeReadOrWrittenGivesStatusOne) {
     const fs::path file_home = home_.path() / "file";
     std::ofstream(file_home) << "not a directory";
     for (const char* command : {"list", "session-resume", "cleanup-session"}) {
-        const golden::run_result r = golden::tool_command(golden::rook_binary().native())
-                                         .arg(command)
-                                         .env("HOME", file_home.native())
-                                         .run();
+        const golden::program_result r = golden::program_command(golden::rook_binary().native())
+                                             .arg(command)
+                                             .env("HOME", file_home.native())
+                                             .run();
         EXPECT_EQ(r.exit_code(), 1) << command;
         EXPECT_EQ(text(r.err).rfind("rook: ", 0), 0u) << command << ": " << text(r.err);
     }
@@ -174,8 +174,8 @@ TEST_F(RookTool, AStateThatCannotBeReadOrWrittenGivesStatusOne) {
     rook({"setup", "a"});
     const std::string line =
         golden::shell_word(golden::rook_binary().native()) + " list >/dev/full";
-    const golden::run_result full =
-        with_home(golden::tool_command("bash").arg("-c").arg(line)).run();
+    const golden::program_result full =
+        with_home(golden::program_command("bash").arg("-c").arg(line)).run();
     EXPECT_EQ(full.exit_code(), 1);
     EXPECT_EQ(text(full.err), "rook: cannot write standard output\n");
 }
@@ -205,7 +205,7 @@ TEST_F(RookTool, AStateFileThatIsNotARegularFileFailsWithStatusOneAtOnce) {
         const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         ASSERT_EQ(reader >= 0, c.reader) << fifo;
 
-        const golden::run_result r = rook(c.args, "message\n");
+        const golden::program_result r = rook(c.args, "message\n");
         EXPECT_EQ(r.exit_code(), 1) << c.file << ": " << text(r.err);
         EXPECT_EQ(text(r.err).rfind("rook: ", 0), 0u) << c.file << ": " << text(r.err);
         if (reader >= 0) {
@@ -280,7 +280,7 @@ TEST_F(RookTool, LinksInsideTheStateAreNeverFollowed) {
         fs::create_directories(hollowtree());
         plant_outside();
         c.plant();
-        const golden::run_result r = rook(c.args, "evil\n");
+        const golden::program_result r = rook(c.args, "evil\n");
         EXPECT_EQ(r.exit_code(), c.status) << c.what << ": " << text(r.err);
         EXPECT_EQ(read(outside / "precious"), "precious") << c.what;
         EXPECT_EQ(read(outside / "victim/ready"), "ready\n") << c.what;

@@ -1,4 +1,4 @@
-// The one way the runner and the project's fixture name a system error's
+// The one way the runner and the golden engine name a system error's
 // number in a text: "(os error N)", or "(os error N, KIND)" with a kind.
 #pragma once
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "golden/case_file.hpp"
+#include "golden/program_command.hpp"
 #include "golden/replacements.hpp"
 #include "golden/run_record.hpp"
 #include "golden/scenario_checks.hpp"
 #include "golden/step_failure.hpp"
-#include "golden/tool_command.hpp"
 #include "runner/test.hpp"
 
 namespace golden {
@@ -29,12 +29,12 @@ runner::test_entry settings_entry(std::shared_ptr<const case_definition> setting
                                   std::function<void(scenario_checks&)> body);
 
 // The settings that change a run of the scenario: its env and its time limit.
-void apply_case_settings(const case_definition& settings, tool_command& command);
+void apply_case_settings(const case_definition& settings, program_command& command);
 
 // The built-in placeholders of the scenario's runs of `tool` (the tool's
 // program and environment) in `home`, then its redactions.
 text_replacements case_replacements(const case_definition& settings, const fs::path& home,
-                                    const tool_command& tool);
+                                    const program_command& tool);
 
 // Copies cases/NAME.home/ into the sandbox home when it exists; an entry that
 // cannot be copied ends the scenario naming it.

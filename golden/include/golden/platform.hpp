@@ -1,7 +1,7 @@
-// What the fixture needs from the system beyond the standard library: one
+// What the golden engine needs from the system beyond the standard library: one
 // interface, a POSIX and a Windows source (platform_posix.cpp,
-// platform_windows.cpp). This is the fixture's bottom layer: the two sources
-// define only what is declared here and include no other fixture header but
+// platform_windows.cpp). This is the engine's bottom layer: the two sources
+// define only what is declared here and include no other engine header but
 // removal_error.hpp; the texts that failures show are made by the callers above.
 //
 // One error convention holds for every call: a call that can fail returns a
@@ -27,7 +27,7 @@ namespace golden {
 
 namespace fs = std::filesystem;
 
-// A path's text as the fixture shows and passes it on: the bytes as they stand
+// A path's text as the engine shows and passes it on: the bytes as they stand
 // on POSIX, UTF-8 on Windows.
 inline std::string path_text(const fs::path& path) {
     const std::u8string text = path.u8string();

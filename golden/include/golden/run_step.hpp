@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "golden/program_command.hpp"
 #include "golden/step_failure.hpp"
-#include "golden/tool_command.hpp"
 #include "launch/process.hpp"
 #include "runner/check.hpp"
 
@@ -18,12 +18,12 @@ std::string describe(const launch::start_error& error);
 // A run that did not come to its end: what happened, the command as run, and at
 // the time limit what the program had written so far (the first 4 KiB of each
 // stream).
-std::string describe(const run_failure& failure, const tool_command& command);
+std::string describe(const run_failure& failure, const program_command& command);
 
 // Runs `command`; a run that cannot start ends the scenario with `text` and
 // the error description.
-run_result run_step(const tool_command& command, std::string_view text,
-                    source_position where = source_position::current());
+program_result run_step(const program_command& command, std::string_view text,
+                        source_position where = source_position::current());
 
 // Ends the scenario with `message_head` followed by `decoded_stderr` when the
 // marker does not occur in it.

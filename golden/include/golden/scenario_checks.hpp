@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "golden/file_parts.hpp"
+#include "golden/program_command.hpp"
 #include "golden/replacements.hpp"
 #include "golden/run_record.hpp"
 #include "golden/run_step.hpp"
-#include "golden/tool_command.hpp"
 #include "golden/tool_process.hpp"
 #include "golden/update_mode.hpp"
 #include "runner/check.hpp"
@@ -25,12 +25,12 @@ struct golden_data;
 
 // A finished tool run as the checks see it: the command as run and what it left.
 struct tool_run {
-    tool_command command;
-    run_result result;
+    program_command command;
+    program_result result;
 };
 
 // Runs `command` as run_step does, keeping the command for the failure texts.
-tool_run run_checked(const tool_command& command, std::string_view text,
+tool_run run_checked(const program_command& command, std::string_view text,
                      source_position where = source_position::current());
 // Runs the tool with `args` in `home`; a run that cannot start ends the scenario
 // with "failed to run rook.sh " and the arguments. Keeps the command.

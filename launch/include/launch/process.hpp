@@ -22,21 +22,21 @@ namespace launch {
 using clock = std::chrono::steady_clock;
 
 // An owned platform handle of one end of a stream (a file descriptor here).
-class stream_end {
+class owned_handle {
   public:
-    stream_end() = default;
-    explicit stream_end(int handle) : handle_(handle) {}
-    stream_end(stream_end&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-    stream_end& operator=(stream_end&& other) noexcept {
+    owned_handle() = default;
+    explicit owned_handle(int handle) : handle_(handle) {}
+    owned_handle(owned_handle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+    owned_handle& operator=(owned_handle&& other) noexcept {
         if (this != &other) {
             close();
             handle_ = std::exchange(other.handle_, -1);
         }
         return *this;
     }
-    stream_end(const stream_end&) = delete;
-    stream_end& operator=(const stream_end&) = delete;
-    ~stream_end() { close(); }
+    owned_handle(const owned_handle&) = delete;
+    owned_handle& operator=(const owned_handle&) = delete;
+    ~owned_handle() { close(); }
 
     bool is_open() const { return handle_ >= 0; }
     int native() const { return handle_; }
@@ -168,9 +168,9 @@ class process {
     // The parent's ends of the pipes (kind::pipe); closed ends otherwise. On
     // Windows they are opened for overlapped reads and writes, as collect() does
     // them.
-    stream_end& in() { return in_; }
-    stream_end& out() { return out_; }
-    stream_end& err() { return err_; }
+    owned_handle& in() { return in_; }
+    owned_handle& out() { return out_; }
+    owned_handle& err() { return err_; }
 
     // Reads standard output and standard error (those that are pipes) until both
     // have ended or the deadline has passed, and closes them; standard input is
@@ -228,9 +228,9 @@ class process {
 
     id_type id_ = -1;
     std::optional<exit_status> ended_;
-    stream_end in_;
-    stream_end out_;
-    stream_end err_;
+    owned_handle in_;
+    owned_handle out_;
+    owned_handle err_;
 };
 
 // The file that starting `program` runs: `program` as it stands when it holds a

@@ -1,5 +1,5 @@
 // The tool's paths and the commands a scenario runs.
-#include "golden/tool_command.hpp"
+#include "golden/program_command.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,7 +47,7 @@ std::string shell_word(std::string_view text) {
     return quoted;
 }
 
-std::string command_line(const tool_command& command) {
+std::string command_line(const program_command& command) {
     std::string text = shell_word(runner::utf8_lossy(command.program()));
     for (const std::string& arg : command.args()) text += " " + shell_word(runner::utf8_lossy(arg));
     return text;
@@ -55,7 +55,7 @@ std::string command_line(const tool_command& command) {
 
 namespace {
 
-void set_sandbox_environment(tool_command& command, const fs::path& home,
+void set_sandbox_environment(program_command& command, const fs::path& home,
                              const std::string& slashed_tool) {
     command.in_home(home);
     command.env("HOME", path_text(home));
@@ -65,16 +65,17 @@ void set_sandbox_environment(tool_command& command, const fs::path& home,
 
 }  // namespace
 
-tool_command rook_command(const fs::path& home) {
-    tool_command command(tool_path(std::getenv("ROOK_BINARY")));
+program_command rook_command(const fs::path& home) {
+    program_command command(tool_path(std::getenv("ROOK_BINARY")));
     set_sandbox_environment(command, home, slash_path(command.program()));
     return command;
 }
 
-tool_command shell_pipeline(const fs::path& home, std::string_view before, std::string_view after) {
+program_command shell_pipeline(const fs::path& home, std::string_view before,
+                               std::string_view after) {
     // Shell lines always name the default tool, whatever ROOK_BINARY says.
     const std::string tool = slash_path(rook_binary());
-    tool_command command("bash");
+    program_command command("bash");
     command.arg("-c").arg(std::string(before) + shell_word(tool) + std::string(after));
     set_sandbox_environment(command, home, tool);
     return command;

@@ -27,23 +27,23 @@ std::string tool_path(const char* rook_binary_value);
 // and /._+-:@%,= (and not empty), else single-quoted.
 std::string shell_word(std::string_view text);
 
-class tool_command {
+class program_command {
   public:
-    explicit tool_command(std::string program) : program_(std::move(program)) {}
+    explicit program_command(std::string program) : program_(std::move(program)) {}
 
-    tool_command& arg(std::string value) {
+    program_command& arg(std::string value) {
         args_.push_back(std::move(value));
         return *this;
     }
     // Applied on top of the inherited environment when the run starts; a later
     // change of the same name wins.
-    tool_command& env(std::string name, std::string value) {
+    program_command& env(std::string name, std::string value) {
         env_.emplace_back(std::move(name), std::move(value));
         return *this;
     }
 
     // What the program reads on its standard input; empty by default.
-    tool_command& input(std::string bytes) {
+    program_command& input(std::string bytes) {
         input_ = std::move(bytes);
         return *this;
     }
@@ -54,37 +54,37 @@ class tool_command {
 
     // The sandbox home the command runs in: what the tool leaves running in its
     // process group is stopped when that home is removed.
-    tool_command& in_home(fs::path home) {
+    program_command& in_home(fs::path home) {
         home_ = std::move(home);
         return *this;
     }
 
     // The working directory of the program; by default the suite's own.
-    tool_command& in_directory(fs::path directory) {
+    program_command& in_directory(fs::path directory) {
         directory_ = std::move(directory);
         return *this;
     }
 
     // The time limit of the run in place of GOLDEN_ROOK_TIMEOUT's.
-    tool_command& time_limit(std::chrono::nanoseconds limit) {
+    program_command& time_limit(std::chrono::nanoseconds limit) {
         limit_ = limit;
         return *this;
     }
 
     // Takes the name out of the environment, after every change.
-    tool_command& env_removed(std::string name) {
+    program_command& env_removed(std::string name) {
         removed_.push_back(std::move(name));
         return *this;
     }
 
     // Standard error on the pipe of standard output, both in the order written.
-    tool_command& error_on_output() {
+    program_command& error_on_output() {
         error_on_output_ = true;
         return *this;
     }
 
     // Runs the program to its end, with the input given: see run_process.
-    run_result run() const {
+    program_result run() const {
         return run_process(program_, args_, env_, input_, home_ ? &*home_ : nullptr,
                            directory_ ? &*directory_ : nullptr, limit_, error_on_output_, removed_);
     }
@@ -103,13 +103,14 @@ class tool_command {
 
 // The command as a shell would run it: program and arguments, each as one shell
 // word (see shell_word), bytes that are not valid UTF-8 as U+FFFD.
-std::string command_line(const tool_command& command);
+std::string command_line(const program_command& command);
 
 // The tool command for a sandbox home: program from ROOK_BINARY or the default
 // tool path, and HOME, ROOK and LIVE set.
-tool_command rook_command(const fs::path& home);
+program_command rook_command(const fs::path& home);
 // bash -c with `before` + the default tool path as a shell word + `after`, and
 // the sandbox environment of the default tool path.
-tool_command shell_pipeline(const fs::path& home, std::string_view before, std::string_view after);
+program_command shell_pipeline(const fs::path& home, std::string_view before,
+                               std::string_view after);
 
 }  // namespace golden

@@ -12,25 +12,25 @@
 #include "golden/diff.hpp"
 #include "golden/golden_files.hpp"
 #include "golden/obsolete_goldens.hpp"
+#include "golden/program_command.hpp"
 #include "golden/project_root.hpp"
 #include "golden/run_record.hpp"
 #include "golden/run_step.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
-#include "golden/tool_command.hpp"
 #include "golden/tool_process.hpp"
 #include "golden/update_mode.hpp"
 
 namespace {
 
-using golden::run_result;
-using golden::tool_command;
+using golden::program_command;
+using golden::program_result;
 
 std::string text(const launch::byte_buffer& b) {
     return std::string(b.begin(), b.end());
 }
 
-std::string env_value(const tool_command& command, const std::string& name) {
+std::string env_value(const program_command& command, const std::string& name) {
     std::string value;
     for (const auto& [n, v] : command.env_changes()) {
         if (n == name) value = v;
@@ -38,8 +38,8 @@ std::string env_value(const tool_command& command, const std::string& name) {
     return value;
 }
 
-run_result bash(const std::string& line) {
-    return tool_command("bash").arg("-c").arg(line).run();
+program_result bash(const std::string& line) {
+    return program_command("bash").arg("-c").arg(line).run();
 }
 
 TEST(Paths, DefaultToolPathLiesUnderTheProjectRoot) {
@@ -89,7 +89,7 @@ TEST(RookBinary, SetAndValidTextIsTakenAsItStandsElseTheDefault) {
 }
 
 TEST(RookCommand, SetsTheSandboxEnvironmentFromItsProgram) {
-    const tool_command command = [] {
+    const program_command command = [] {
         const environment_guard tool("ROOK_BINARY", "C:\\tools\\rook.exe");
         return golden::rook_command("/tmp/home\\native");
     }();
@@ -99,13 +99,13 @@ TEST(RookCommand, SetsTheSandboxEnvironmentFromItsProgram) {
     EXPECT_EQ(env_value(command, "ROOK"), "C:/tools/rook.exe");
     EXPECT_EQ(env_value(command, "LIVE"), "C:/tools/rook.exe live");
 
-    const tool_command fallback = golden::rook_command("/h");
+    const program_command fallback = golden::rook_command("/h");
     EXPECT_EQ(fallback.program(), golden::rook_binary().native());
     EXPECT_EQ(env_value(fallback, "ROOK"), golden::slash_path(golden::rook_binary()));
 }
 
 TEST(ShellPipeline, NamesTheDefaultToolEvenWhenRookBinaryIsSet) {
-    const tool_command command = [] {
+    const program_command command = [] {
         const environment_guard tool("ROOK_BINARY", "/elsewhere/rook");
         return golden::shell_pipeline("/h", "echo 'msg' | ", " deliver a b");
     }();
@@ -128,13 +128,13 @@ TEST(ShellWord, PlainWordsStayAndOthersAreQuotedSoTheShellSeesOneWord) {
         const std::string quoted = golden::shell_word(odd);
         EXPECT_NE(quoted, odd);
         // The shell hands the quoted word back unchanged, as one argument.
-        const run_result echoed = bash("printf '%s|' " + quoted);
+        const program_result echoed = bash("printf '%s|' " + quoted);
         EXPECT_EQ(text(echoed.out), odd + "|") << quoted;
     }
 }
 
 TEST(Run, CollectsExitCodeAndBothStreamsWhole) {
-    const run_result r = bash("printf 'out'; printf 'err\\0x' >&2; exit 7");
+    const program_result r = bash("printf 'out'; printf 'err\\0x' >&2; exit 7");
     EXPECT_EQ(r.status, 7);
     EXPECT_EQ(r.exit_code(), 7);
     EXPECT_EQ(text(r.out), "out");
@@ -142,7 +142,7 @@ TEST(Run, CollectsExitCodeAndBothStreamsWhole) {
 }
 
 TEST(Run, ASignalGivesNoExitCodeAndComparesAsMinusOne) {
-    const run_result r = bash("kill -KILL $$");
+    const program_result r = bash("kill -KILL $$");
     EXPECT_EQ(r.status, std::nullopt);
     EXPECT_EQ(r.exit_code(), -1);
 }
@@ -150,13 +150,13 @@ TEST(Run, ASignalGivesNoExitCodeAndComparesAsMinusOne) {
 TEST(Run, EnvironmentChangesApplyOnTopOfTheInheritedOnes) {
     const environment_guard inherited("GOLDEN_INHERITED", "kept");
     const environment_guard home("HOME", "/suite/home");
-    const run_result r = tool_command("bash")
-                             .arg("-c")
-                             .arg("printf '%s,%s,%s' \"$GOLDEN_INHERITED\" \"$HOME\" \"$ROOK\"")
-                             .env("HOME", "/sandbox")
-                             .env("ROOK", "first")
-                             .env("ROOK", "second")
-                             .run();
+    const program_result r = program_command("bash")
+                                 .arg("-c")
+                                 .arg("printf '%s,%s,%s' \"$GOLDEN_INHERITED\" \"$HOME\" \"$ROOK\"")
+                                 .env("HOME", "/sandbox")
+                                 .env("ROOK", "first")
+                                 .env("ROOK", "second")
+                                 .run();
     EXPECT_EQ(text(r.out), "kept,/sandbox,second");
 }
 
@@ -172,7 +172,7 @@ TEST(Run, AProgramThatCannotStartIsAnErrorNamingTheCause) {
     };
     for (const auto& c : cases) {
         try {
-            tool_command(c.program).arg("x").run();
+            program_command(c.program).arg("x").run();
             ADD_FAILURE() << "started " << c.program;
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code(), std::make_error_code(c.cause)) << c.program;
