@@ -78,10 +78,13 @@ std::string exit_code_text(const program_result& result) {
 program_result run_process(const std::string& program, const std::vector<std::string>& args,
                            const environment_changes& changes, std::string_view input,
                            const fs::path* home, const fs::path* directory,
-                           std::optional<std::chrono::nanoseconds> limit) {
+                           std::optional<std::chrono::nanoseconds> limit, bool error_on_output,
+                           const std::vector<std::string>& removed) {
     launch::options what{program, args, {}};
+    if (error_on_output) what.err = launch::stream_setting::same_as_output();
     if (directory != nullptr) what.directory = path_text(*directory);
     for (const auto& [name, value] : changes) what.env.emplace_back(name, value);
+    for (const std::string& name : removed) what.env.emplace_back(name, std::nullopt);
     if (!limit) limit = tool_time_limit();
     launch::collect_options how;
     how.input = input;

@@ -1,11 +1,13 @@
 #include "golden/transcript_scenario.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "direct_command.hpp"
 #include "golden/case_scenario.hpp"
 #include "golden/diff.hpp"
 #include "golden/file_parts.hpp"
@@ -27,40 +29,59 @@ std::string without_final_feed(std::string text) {
     return text;
 }
 
-// True for a command that is the word rook and words that bash leaves as they
-// stand (letters, digits and /._+-:@%,= between blanks).
-bool plain_tool_words(std::string_view text) {
-    if (text != "rook" && !text.starts_with("rook ")) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view(" /._+-:@%,=").find(c) != std::string_view::npos;
-    });
-}
-
-// The bash command that runs `command` as the transcript's reader would: with
-// the sandbox environment of `tool`, in the home, standard error on the pipe
-// of standard output, and `rook` standing for the tool under test (a path
-// made absolute, as the command runs in the home; a bare name looked up on
-// PATH, as for case runs).
-program_command bash_command(const program_command& tool, const fs::path& home,
-                             const transcript_definition& transcript,
-                             const transcript_command& command) {
+// The run of `command` as the transcript's reader would have it: with the
+// sandbox environment of `tool`, in the home, standard error on the pipe of
+// standard output, and `rook` standing for the tool under test (a path made
+// absolute, as the command runs in the home; a bare name looked up on PATH, as
+// for case runs). A command that bash would only turn into one start of the
+// tool starts the tool itself, with the arguments, input and environment bash
+// would give it; any other runs in bash.
+program_command transcript_run(const program_command& tool, const fs::path& home,
+                               const std::string& home_directory,
+                               const transcript_definition& transcript,
+                               const transcript_command& command) {
     std::string program = tool.program();
-    if (fs::path(program).has_parent_path()) program = path_text(fs::absolute(program));
-    program_command bash("bash");
-    if (plain_tool_words(command.text)) {
-        // The same words, with no function call between bash and the tool.
-        bash.arg("-c").arg("exec 2>&1\nexec " + shell_word(program) +
-                           command.text.substr(std::string_view("rook").size()));
-    } else {
-        bash.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(program) + " \"$@\"; }\n" +
-                           command.text);
+    const bool named_by_path = fs::path(program).has_parent_path();
+    if (named_by_path) program = path_text(fs::absolute(program));
+    environment_changes changes = tool.env_changes();
+    for (const case_env& variable : transcript.settings.env) {
+        changes.emplace_back(variable.name, variable.value);
     }
-    for (const auto& [name, value] : tool.env_changes()) bash.env(name, value);
-    apply_case_settings(transcript.settings, bash);
-    bash.in_home(home);
-    bash.in_directory(home);
-    return bash;
+    const std::optional<direct_command> direct =
+        named_by_path ? direct_tool_command(command.text) : std::nullopt;
+    const std::optional<shell_changes> shell_set =
+        direct ? shell_environment(*direct, program, home_directory, changes,
+                                   [](const std::string& name) -> std::optional<std::string> {
+                                       const char* value = std::getenv(name.c_str());
+                                       if (value == nullptr) return std::nullopt;
+                                       return std::string(value);
+                                   })
+               : std::nullopt;
+    program_command run(shell_set ? program : std::string("bash"));
+    if (shell_set) {
+        for (const std::string& arg : direct->args) run.arg(arg);
+        run.input(direct->input);
+        for (const auto& [name, value] : *shell_set) {
+            if (value) {
+                changes.emplace_back(name, *value);
+            } else {
+                run.env_removed(name);
+            }
+        }
+        run.error_on_output();
+    } else if (plain_tool_words(command.text)) {
+        // The same words, with no function call between bash and the tool.
+        run.arg("-c").arg("exec 2>&1\nexec " + shell_word(program) +
+                          command.text.substr(std::string_view("rook").size()));
+    } else {
+        run.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(program) + " \"$@\"; }\n" +
+                          command.text);
+    }
+    for (auto& [name, value] : changes) run.env(std::move(name), std::move(value));
+    if (transcript.settings.timeout) run.time_limit(*transcript.settings.timeout);
+    run.in_home(home);
+    run.in_directory(home);
+    return run;
 }
 
 // A command's expected lines (without "[N]") and status as the update line
@@ -94,10 +115,12 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
     const std::vector<std::string> placeholders = rules.placeholders();
     const update_mode mode = check.mode();
     std::vector<command_result> results;
+    // The home as a shell in it names its directory.
+    const std::string home_directory = path_text(fs::canonical(home.path()));
     std::optional<tool_run> last;
     for (const transcript_command& command : transcript.commands) {
         const std::string position = settings.path + ":" + std::to_string(command.line);
-        last = run_checked(bash_command(tool, home.path(), transcript, command),
+        last = run_checked(transcript_run(tool, home.path(), home_directory, transcript, command),
                            "failed to run " + position + ": " + command.shown, at(command.line));
         const program_result& result = last->result;
         if (!result.status && mode != update_mode::off) {

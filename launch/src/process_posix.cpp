@@ -586,6 +586,10 @@ process process::start(const options& what) {
         switch (setting.what) {
             case stream_setting::kind::inherit:
                 return;
+            case stream_setting::kind::same_as_output:
+                // The file actions run in order: the child's 1 is in place by now.
+                if (target == STDERR_FILENO) setup.stream(STDOUT_FILENO, target);
+                return;
             case stream_setting::kind::handle:
                 setup.stream(setting.handle, target);
                 return;

@@ -305,6 +305,9 @@ process process::start(const options& what) {
         switch (setting.what) {
             case stream_setting::kind::inherit:
                 return;
+            case stream_setting::kind::same_as_output:
+                if (index == 2) targets[2] = targets[1];
+                return;
             case stream_setting::kind::handle: {
                 HANDLE copy = nullptr;
                 if (!DuplicateHandle(GetCurrentProcess(), handle_of(setting.handle),

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +216,124 @@ TEST(Transcript, AHangingCommandIsEndedByTheTimeLimit) {
                                           ":6: $ sleep 60; echo late: time limit of 1 s reached "
                                           "while the tool was running\n"))
         << failure->rest;
+}
+
+// The output each command of a transcript file shows, in order.
+std::vector<std::string> command_outputs(const std::string& text) {
+    std::vector<std::string> outputs;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("$ ")) {
+            outputs.emplace_back();
+        } else if (!outputs.empty() && line != "```") {
+            outputs.back() += line + "\n";
+        }
+    }
+    return outputs;
+}
+
+TEST(Transcript, AToolCommandWithoutAShellGetsTheArgumentsInputAndEnvironmentBashGivesIt) {
+    // Each command started without a shell beside one that bash runs the same
+    // way: by replacing itself with the tool (`exec`), or as its child.
+    e2e::tool_bodies tool = transcript_tool();
+    tool["show"] =
+        "printf 'args=%s\\n' \"$*\"\n"
+        "tr '\\0' '\\n' < /proc/$$/environ | grep -E '^(PWD|SHLVL|_|GREETING)=' | sort\n"
+        "printf 'in=%s\\n' \"$(cat)\"";
+    e2e::install(tool, e2e::conforming_golden());
+    e2e::write_file(cases / "t.md",
+                    "<!-- golden:\nenv SHLVL=7\nenv GREETING=hi there\n-->\n```console\n"
+                    "$ rook show a b\n"
+                    "$ exec \"$ROOK\" show a b\n"
+                    "$ rook show 'a  b' c\n"
+                    "$ rook show 'a  b' c; true\n"
+                    "$ echo 'one  two' three | rook show x\n"
+                    "$ echo 'one  two' three | rook show x; true\n"
+                    "```\n");
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_t"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const std::vector<std::string> outputs = command_outputs(content(cases / "t.md"));
+    ASSERT_EQ(outputs.size(), 6u) << content(cases / "t.md");
+    for (std::size_t i = 0; i < outputs.size(); i += 2) {
+        EXPECT_EQ(outputs[i], outputs[i + 1]) << "command " << i + 1;
+    }
+    EXPECT_EQ(outputs[0].find("args=show a b\n"), 0u) << outputs[0];
+    EXPECT_NE(outputs[0].find("\nGREETING=hi there\nPWD=[HOME]\nSHLVL=7\n"), std::string::npos)
+        << outputs[0];
+    EXPECT_NE(outputs[2].find("\nSHLVL=8\n_=[ROOK]\nin=\n"), std::string::npos) << outputs[2];
+    EXPECT_EQ(outputs[2].find("args=show a  b c\n"), 0u) << outputs[2];
+    EXPECT_NE(outputs[4].find("\nin=one  two three\n"), std::string::npos) << outputs[4];
+}
+
+struct ending_case {
+    const char* label;
+    std::string command;                // on line 2
+    std::vector<std::string> settings;  // for the suite
+    std::string failure;                // how the failure text starts
+    std::string after = {};             // the transcript's text after the block
+};
+
+TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
+    e2e::tool_bodies tool = transcript_tool();
+    tool["term"] = "echo going; kill -TERM $$";
+    tool["hang"] = "echo $$ >> \"$GOLDEN_E2E_EXTRA\"; sleep 1000";
+    tool["hold"] = "sleep 1000 &\necho $! >> \"$GOLDEN_E2E_EXTRA\"; echo held";
+    const std::string differs = "the transcript differs at " + at + ":2: $ ";
+    const std::vector<ending_case> table = {
+        {"a signal, plain",
+         "rook term",
+         {},
+         differs + "rook term\n\n" + at +
+             ":2: $ rook term\n--- golden\n+++ actual\n@@ -0,0 +1 @@\n+going\nthe command was "
+             "killed by SIGTERM, expected exit status 0\n"},
+        {"a signal, piped",
+         "echo x | rook term",
+         {},
+         differs + "echo x | rook term\n\n" + at +
+             ":2: $ echo x | rook term\n--- golden\n+++ actual\n@@ -0,0 +1 @@\n+going\nthe "
+             "command was killed by SIGTERM, expected exit status 0\n"},
+        {"the time limit",
+         "rook hang",
+         {"GOLDEN_ROOK_TIMEOUT=1"},
+         "failed to run " + at +
+             ":2: $ rook hang: time limit of 1 s reached while the tool was running\n"},
+        {"the transcript's time limit",
+         "rook hang",
+         {"GOLDEN_ROOK_TIMEOUT=30"},
+         "failed to run " + at +
+             ":2: $ rook hang: time limit of 1 s reached while the tool was running\n",
+         "<!-- golden: timeout 1 -->\n"},
+        {"a process that holds the output",
+         "echo x | rook hold",
+         {"GOLDEN_ROOK_GRACE=0.5"},
+         "failed to run " + at +
+             ":2: $ echo x | rook hold: the tool exited with 0, but a process it started (id "},
+    };
+    const e2e::suite_env env;
+    for (const ending_case& c : table) {
+        SCOPED_TRACE(c.label);
+        e2e::install(tool, e2e::conforming_golden());
+        e2e::write_file(cases / "t.md", "```console\n$ " + c.command + "\n```\n" + c.after);
+        const fs::path noted = env.dir() / "noted";
+        fs::remove(noted);
+        std::vector<std::string> settings = c.settings;
+        settings.push_back("GOLDEN_E2E_EXTRA=" + noted.native());
+        const e2e::suite_run run = env.run(settings, {"--exact", "golden_t"});
+        EXPECT_EQ(run.exit_code, 101) << run.out;
+        const auto failure = e2e::find_failure(run.out, "golden_t", at);
+        ASSERT_TRUE(failure) << run.out;
+        EXPECT_EQ(failure->line, 2u);
+        EXPECT_TRUE(failure->rest.starts_with(c.failure)) << failure->rest;
+        // What the command started is ended with its scenario.
+        std::ifstream ids(noted);
+        for (int id; ids >> id;) {
+            int attempts = 0;
+            while (::kill(id, 0) == 0 && ++attempts < 100) ::usleep(20000);
+            EXPECT_NE(::kill(id, 0), 0) << "process " << id << " outlived its scenario";
+            if (::kill(id, 0) == 0) ::kill(id, SIGKILL);
+        }
+    }
 }
 
 // The whole-case settings of case files, written as a transcript's settings:

@@ -71,10 +71,22 @@ class program_command {
         return *this;
     }
 
+    // Takes the name out of the environment, after every change.
+    program_command& env_removed(std::string name) {
+        removed_.push_back(std::move(name));
+        return *this;
+    }
+
+    // Standard error on the pipe of standard output, both in the order written.
+    program_command& error_on_output() {
+        error_on_output_ = true;
+        return *this;
+    }
+
     // Runs the program to its end, with the input given: see run_process.
     program_result run() const {
         return run_process(program_, args_, env_, input_, home_ ? &*home_ : nullptr,
-                           directory_ ? &*directory_ : nullptr, limit_);
+                           directory_ ? &*directory_ : nullptr, limit_, error_on_output_, removed_);
     }
 
   private:
@@ -85,6 +97,8 @@ class program_command {
     environment_changes env_;
     std::string input_;
     std::optional<std::chrono::nanoseconds> limit_;
+    std::vector<std::string> removed_;
+    bool error_on_output_ = false;
 };
 
 // The command as a shell would run it: program and arguments, each as one shell

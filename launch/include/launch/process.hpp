@@ -51,7 +51,7 @@ class owned_descriptor {
 
 // Where one standard stream of the child goes.
 struct stream_setting {
-    enum class kind { pipe, inherit, null, handle };
+    enum class kind { pipe, inherit, null, handle, same_as_output };
     kind what = kind::pipe;
     int handle = -1;  // kind::handle: a handle of the caller's, passed on and left open
 
@@ -59,6 +59,9 @@ struct stream_setting {
     static stream_setting inherit() { return {kind::inherit, -1}; }
     static stream_setting null() { return {kind::null, -1}; }
     static stream_setting from(int native) { return {kind::handle, native}; }
+    // Standard error only: wherever standard output goes (its pipe, when that is
+    // one), so that both arrive in the order written.
+    static stream_setting same_as_output() { return {kind::same_as_output, -1}; }
 };
 
 // What to start.
