@@ -33,9 +33,9 @@ std::string without_final_feed(std::string text) {
 // sandbox environment of `tool`, in the home, standard error on the pipe of
 // standard output, and `rook` standing for the tool under test (a path made
 // absolute, as the command runs in the home; a bare name looked up on PATH, as
-// for case runs). A command that bash would only turn into one start of the
-// tool starts the tool itself, with the arguments, input and environment bash
-// would give it; any other runs in bash.
+// for case runs). A command that bash would only replace itself with the tool
+// for starts the tool itself, with the arguments and environment bash would
+// give it; any other runs in bash.
 program_command transcript_run(const program_command& tool, const fs::path& home,
                                const std::string& home_directory,
                                const transcript_definition& transcript,
@@ -50,7 +50,7 @@ program_command transcript_run(const program_command& tool, const fs::path& home
     const std::optional<direct_command> direct =
         named_by_path ? direct_tool_command(command.text) : std::nullopt;
     const std::optional<shell_changes> shell_set =
-        direct ? shell_environment(*direct, program, home_directory, changes,
+        direct ? shell_environment(home_directory, changes,
                                    [](const std::string& name) -> std::optional<std::string> {
                                        const char* value = std::getenv(name.c_str());
                                        if (value == nullptr) return std::nullopt;
@@ -60,7 +60,6 @@ program_command transcript_run(const program_command& tool, const fs::path& home
     program_command run(shell_set ? program : std::string("bash"));
     if (shell_set) {
         for (const std::string& arg : direct->args) run.arg(arg);
-        run.input(direct->input);
         for (const auto& [name, value] : *shell_set) {
             if (value) {
                 changes.emplace_back(name, *value);

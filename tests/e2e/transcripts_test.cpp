@@ -233,8 +233,9 @@ std::vector<std::string> command_outputs(const std::string& text) {
 }
 
 TEST(Transcript, AToolCommandWithoutAShellGetsTheArgumentsInputAndEnvironmentBashGivesIt) {
-    // Each command started without a shell beside one that bash runs the same
-    // way: by replacing itself with the tool (`exec`), or as its child.
+    // A command started without a shell beside the same one that bash runs by
+    // replacing itself with the tool (`exec`); and what bash gives a tool it
+    // runs as its child (quoted words, a pipeline), which it always runs.
     e2e::tool_bodies tool = transcript_tool();
     tool["show"] =
         "printf 'args=%s\\n' \"$*\"\n"
@@ -287,12 +288,14 @@ TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
          differs + "rook term\n\n" + at +
              ":2: $ rook term\n--- golden\n+++ actual\n@@ -0,0 +1 @@\n+going\nthe command was "
              "killed by SIGTERM, expected exit status 0\n"},
+        // A pipeline runs in bash, which reports its child's end by a signal
+        // as a status and a line of its own, as a reader's terminal shows it.
         {"a signal, piped",
          "echo x | rook term",
          {},
          differs + "echo x | rook term\n\n" + at +
-             ":2: $ echo x | rook term\n--- golden\n+++ actual\n@@ -0,0 +1 @@\n+going\nthe "
-             "command was killed by SIGTERM, expected exit status 0\n"},
+             ":2: $ echo x | rook term\n--- golden\n+++ actual\n@@ -0,0 +1,2 @@\n+going\n"
+             "+Terminated\nexit status 143, expected 0\n"},
         {"the time limit",
          "rook hang",
          {"GOLDEN_ROOK_TIMEOUT=1"},
