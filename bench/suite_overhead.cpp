@@ -22,8 +22,8 @@
 
 namespace {
 
-// The tests that the suite lists, without those of its case files: the nine
-// scenarios written in code.
+// The tests that the suite lists, without those of its case files,
+// transcripts and checked documents: the nine scenarios written in code.
 std::vector<std::string> scenario_names(const std::string& root) {
     launch::options what{BENCH_SUITE_PROGRAM, {"--list"}, {}};
     what.in = what.err = launch::stream_setting::from(bench::null_device());
@@ -33,7 +33,7 @@ std::vector<std::string> scenario_names(const std::string& root) {
     std::vector<std::string> case_tests;
     for (const auto& entry :
          std::filesystem::directory_iterator(root + "/tests/golden/rook/cases")) {
-        if (entry.path().extension() == ".case") {
+        if (entry.path().extension() == ".case" || entry.path().extension() == ".md") {
             case_tests.push_back("golden_" + entry.path().stem().native());
         }
     }
@@ -46,14 +46,16 @@ std::vector<std::string> scenario_names(const std::string& root) {
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (!line.ends_with(test_suffix)) continue;
         std::string name(line.substr(0, line.size() - test_suffix.size()));
-        if (std::find(case_tests.begin(), case_tests.end(), name) == case_tests.end()) {
+        if (std::find(case_tests.begin(), case_tests.end(), name) == case_tests.end() &&
+            !name.starts_with("golden_doc_")) {
             names.push_back(std::move(name));
         }
     }
     if (names.size() != 9) {
-        throw std::runtime_error("the suite lists " + std::to_string(names.size()) +
-                                 " scenarios outside its case files; the script and the "
-                                 "minimal launcher make the runs of nine");
+        throw std::runtime_error(
+            "the suite lists " + std::to_string(names.size()) +
+            " scenarios outside its case files, transcripts and documents; the script and the "
+            "minimal launcher make the runs of nine");
     }
     return names;
 }
@@ -92,8 +94,13 @@ std::vector<peer> peers() {
 void check_peers(const std::string& root) {
     const std::filesystem::path golden = root + "/tests/golden/rook";
     std::vector<std::filesystem::path> golden_files;
+    // The nine's golden files (the folder also holds the documents list).
     for (const auto& entry : std::filesystem::directory_iterator(golden)) {
-        if (entry.is_regular_file()) golden_files.push_back(entry.path().filename());
+        const std::filesystem::path extension = entry.path().extension();
+        if (entry.is_regular_file() &&
+            (extension == ".exitcode" || extension == ".stdout" || extension == ".stderr")) {
+            golden_files.push_back(entry.path().filename());
+        }
     }
     std::sort(golden_files.begin(), golden_files.end());
     const bench::scratch_folder scratch("peer-check", "a scratch folder for the peers' checks");
