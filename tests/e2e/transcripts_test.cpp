@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "scratch_root.hpp"
+#include "terminal_run.hpp"
 
 namespace {
 
@@ -480,63 +481,15 @@ TEST(Transcript, TheActualFolderHoldsTheTranscriptAsTheUpdateModeWouldWriteIt) {
     EXPECT_EQ(content(cases / "t.md"), texts.before);
 }
 
-// The suite in review mode on a pseudo-terminal, typing each answer when the
-// review asks (as the review loop's own tests do).
-std::string review_in_terminal(const e2e::suite_env& env, std::vector<std::string> answers) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(::grantpt(master), 0);
-    EXPECT_EQ(::unlockpt(master), 0);
-    const std::string slave_name = ::ptsname(master);
-    std::vector<std::string> words = {"env"};
-    for (const char* name : {"ROOK_BINARY", "CI", "GOLDEN_ROOK_ACTUAL_DIR",
-                             "TEST_UNDECLARED_OUTPUTS_DIR", "NO_COLOR"}) {
-        words.insert(words.end(), {"-u", name});
-    }
-    words.insert(words.end(),
-                 {"TERM=dumb", "TMPDIR=" + env.tmp().native(), "GOLDEN_ROOK_UPDATE=review",
-                  GOLDEN_ROOK_E2E_SUITE, "-q", "--exact", "golden_t"});
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        const int slave = ::open(slave_name.c_str(), O_RDWR);
-        if (slave < 0) ::_exit(126);
-        for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
-        ::close(master);
-        ::execvp("env", argv.data());
-        ::_exit(127);
-    }
-    std::string out;
-    std::size_t asked = 0;
-    for (;;) {
-        pollfd wait{master, POLLIN, 0};
-        if (::poll(&wait, 1, 60'000) <= 0) break;
-        char buffer[4096];
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(got));
-        if (out.ends_with("[q]uit: ") && asked < answers.size()) {
-            const std::string typed = answers[asked++] + "\n";
-            EXPECT_EQ(::write(master, typed.data(), typed.size()),
-                      static_cast<ssize_t>(typed.size()));
-        }
-    }
-    ::close(master);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return out;
-}
-
 TEST(Transcript, ReviewAsksPerCommandAndWritesOnlyTheAcceptedOnes) {
     const update_texts texts = differing_transcript("\n");
     const e2e::suite_env env;
     for (const bool first : {true, false}) {
         SCOPED_TRACE(first ? "the first accepted" : "the second accepted");
         install_transcript(texts.before);
-        const std::string out = review_in_terminal(env, {first ? "y" : "n", first ? "n" : "y"});
+        const std::string out = e2e::run_in_terminal(env, {first ? "y" : "n", first ? "n" : "y"},
+                                                     {"-q", "--exact", "golden_t"}, {}, "dumb")
+                                    .out;
         std::string expected = texts.before;
         if (first) {
             const std::size_t at_line = expected.find("err9\n");
