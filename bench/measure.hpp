@@ -38,6 +38,11 @@ struct command {
 // True when `cmd` ends with status 0, its streams on /dev/null.
 bool passes(const command& cmd);
 
+// A generated file written whole, and read back; each throws
+// std::runtime_error naming the file when it cannot.
+void write_file(const std::filesystem::path& file, const std::string& text);
+std::string read_file(const std::filesystem::path& file);
+
 // The checkers a figure compares, by name ("suite", "cram").
 using named_commands = std::vector<std::pair<std::string, command>>;
 // Throws std::runtime_error "the NAME fails on INPUT" for the first checker

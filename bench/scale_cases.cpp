@@ -41,17 +41,6 @@ std::string case_id(long i) {
     return id;
 }
 
-void write(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + file.native());
-}
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A generated set of `count` cases under `dir`: a project root for the suite
 // (`root/tests/golden/rook/cases/`), the names for xargs, and one cram file a
 // case (`cram/`, beside a copy of the peers' lib.sh).
@@ -65,21 +54,21 @@ struct generated {
         fs::create_directories(cases);
         fs::create_directories(dir / "cram");
         fs::copy_file(root_dir + "/bench/peers/lib.sh", dir / "lib.sh");
-        const std::string cram_template = read(root_dir + "/bench/peers/scale.t");
+        const std::string cram_template = bench::read_file(root_dir + "/bench/peers/scale.t");
         std::string names;
         for (long i = 0; i < n; ++i) {
             const std::string name = case_name(i);
             const std::string id = case_id(i);
-            write(cases / (name + ".case"), "$ rook setup " + id + "\n$ rook list\n");
-            write(cases / (name + ".exitcode"), "0\n");
-            write(cases / (name + ".stdout"), id + "\n");
+            bench::write_file(cases / (name + ".case"), "$ rook setup " + id + "\n$ rook list\n");
+            bench::write_file(cases / (name + ".exitcode"), "0\n");
+            bench::write_file(cases / (name + ".stdout"), id + "\n");
             std::string cram = cram_template;
             for (std::size_t at; (at = cram.find("ID")) != std::string::npos;)
                 cram.replace(at, 2, id);
-            write(dir / "cram" / (name + ".t"), cram);
+            bench::write_file(dir / "cram" / (name + ".t"), cram);
             names += name + "\n";
         }
-        write(dir / "names", names);
+        bench::write_file(dir / "names", names);
     }
 
     bench::command suite(int threads) const {
@@ -137,11 +126,11 @@ void check_checkers(const fs::path& where, int threads) {
         {"suite", small.suite(threads)}, {"shell", small.shell(threads)}, {"cram", small.cram()}};
     bench::expect_all_pass(checkers, "the generated cases");
     const std::string name = case_name(1);
-    write(small.cases / (name + ".stdout"), case_id(1) + "x\n");
-    std::string cram = read(small.dir / "cram" / (name + ".t"));
+    bench::write_file(small.cases / (name + ".stdout"), case_id(1) + "x\n");
+    std::string cram = bench::read_file(small.dir / "cram" / (name + ".t"));
     cram.replace(cram.rfind("  " + case_id(1) + "\n"), 2 + case_id(1).size(),
                  "  " + case_id(1) + "x");
-    write(small.dir / "cram" / (name + ".t"), cram);
+    bench::write_file(small.dir / "cram" / (name + ".t"), cram);
     bench::expect_all_fail(checkers, "a golden output changed");
     std::printf(
         "checked: the suite, the shell script and cram pass on the generated cases and fail "

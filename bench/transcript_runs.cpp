@@ -26,18 +26,6 @@ constexpr int command_count = 100;
 const std::string transcript_name = "bench_transcript";
 const std::string case_name = "bench_case_runs";
 
-void write(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + file.native());
-}
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.native());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string two_digits(int i) {
     char text[8];
     std::snprintf(text, sizeof text, "%02d", i);
@@ -90,15 +78,15 @@ struct generated {
             cram_commands += "  $ " + s.shell + "\n  " + s.output;
         }
         transcript += "```\n";
-        write(cases / (transcript_name + ".md"), transcript);
-        write(cases / (case_name + ".case"), case_file);
-        write(cases / (case_name + ".exitcode"), "0\n");
-        write(cases / (case_name + ".stdout"), "");
-        std::string cram = read(root_dir + "/bench/peers/transcript.t");
+        bench::write_file(cases / (transcript_name + ".md"), transcript);
+        bench::write_file(cases / (case_name + ".case"), case_file);
+        bench::write_file(cases / (case_name + ".exitcode"), "0\n");
+        bench::write_file(cases / (case_name + ".stdout"), "");
+        std::string cram = bench::read_file(root_dir + "/bench/peers/transcript.t");
         const std::size_t at = cram.find("COMMANDS\n");
         if (at == std::string::npos) throw std::runtime_error("transcript.t lacks COMMANDS");
         cram.replace(at, 9, cram_commands);
-        write(cram_file, cram);
+        bench::write_file(cram_file, cram);
     }
 
     bench::command suite(const std::string& scenario) const {
@@ -115,11 +103,11 @@ struct generated {
 
 // Replaces the first `from` in `file` by `to`.
 void change(const fs::path& file, const std::string& from, const std::string& to) {
-    std::string text = read(file);
+    std::string text = bench::read_file(file);
     const std::size_t at = text.find(from);
     if (at == std::string::npos) throw std::runtime_error(file.native() + " lacks " + from);
     text.replace(at, from.size(), to);
-    write(file, text);
+    bench::write_file(file, text);
 }
 
 // Each side passes on the generated files and fails once one expected output is
