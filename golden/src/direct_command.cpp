@@ -1,6 +1,8 @@
 #include "direct_command.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace golden {
 
@@ -26,6 +28,45 @@ std::optional<std::string> value_of(const std::string& name, const environment_c
 bool plain_tool_words(std::string_view text) {
     if (text != "rook" && !text.starts_with("rook ")) return false;
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || plain_char(c); });
+}
+
+bool literal_pipeline(std::string_view text) {
+    static constexpr std::string_view reserved[] = {
+        "case",     "coproc", "do", "done",   "elif", "else", "esac",  "fi",   "for",
+        "function", "if",     "in", "select", "then", "time", "until", "while"};
+    constexpr auto none = std::string_view::npos;
+    std::vector<std::vector<std::string_view>> commands(1);
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == ' ') {
+            ++at;
+        } else if (text[at] == '|') {
+            if (commands.back().empty()) return false;  // no command before it, or ||
+            commands.emplace_back();
+            ++at;
+        } else {
+            // A word: plain characters and quoted text, up to a blank or a '|'.
+            const std::size_t start = at;
+            while (at < text.size() && text[at] != ' ' && text[at] != '|') {
+                if (text[at] == '\'') {
+                    const std::size_t close = text.find('\'', at + 1);
+                    if (close == none || text.substr(at, close - at).find('\n') != none) {
+                        return false;
+                    }
+                    at = close + 1;
+                } else if (plain_char(text[at])) {
+                    ++at;
+                } else {
+                    return false;
+                }
+            }
+            commands.back().push_back(text.substr(start, at - start));
+        }
+    }
+    if (commands.size() < 2 || commands.back().empty()) return false;
+    return std::none_of(commands.begin(), commands.end(), [](const auto& command) {
+        return std::find(std::begin(reserved), std::end(reserved), command.front()) !=
+               std::end(reserved);
+    });
 }
 
 std::optional<direct_command> direct_tool_command(std::string_view text) {

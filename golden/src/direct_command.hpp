@@ -30,6 +30,13 @@ bool plain_tool_words(std::string_view text);
 // child that a signal ends as a status of its own and a line of its own.)
 std::optional<direct_command> direct_tool_command(std::string_view text);
 
+// True for a pipeline of two or more commands made of words that bash leaves
+// as they stand (those of plain_tool_words, and single-quoted text without a
+// line feed), each command starting with a word that is no reserved word of
+// bash's: a command line that bash runs wholly in subshells of its own, one a
+// command, so that running it changes nothing in the shell that runs it.
+bool literal_pipeline(std::string_view text);
+
 // What the suite inherited: the value of a name, none when it is not set.
 using inherited_lookup = std::function<std::optional<std::string>(const std::string& name)>;
 

@@ -51,8 +51,14 @@ std::string describe(const run_failure& failure, const program_command& command)
 
 program_result run_step(const program_command& command, std::string_view text,
                         source_position where) {
+    return run_step(
+        command, [&] { return command.run(); }, text, where);
+}
+
+program_result run_step(const program_command& command, const std::function<program_result()>& run,
+                        std::string_view text, source_position where) {
     try {
-        return command.run();
+        return run();
     } catch (const run_failure& failure) {
         step_failed(text, describe(failure, command), where);
     } catch (const launch::start_error& error) {

@@ -46,27 +46,23 @@ class registered_tool {
     bool known_ = true;
 };
 
-std::string id_list(const std::vector<int>& ids) {
-    std::string text;
-    for (const int id : ids) text += (text.empty() ? "" : ", ") + std::to_string(id);
-    return text;
-}
-
-// What still holds a tool's output after its end, as a failure says it.
-std::string held_text(const launch::exit_status& ended, const std::vector<int>& holders) {
-    std::string text = "the tool " + end_text(ended.code, ended.signal) + ", but ";
-    if (holders.empty()) return text + "a process it started still holds its output";
-    if (holders.size() == 1) {
-        return text + "a process it started (id " + id_list(holders) + ") still holds its output";
-    }
-    return text + "processes it started (ids " + id_list(holders) + ") still hold its output";
-}
-
 }  // namespace
 
 std::string end_text(const std::optional<int>& status, int signal) {
     if (status) return "exited with " + std::to_string(*status);
     return "was killed by " + launch::signal_name(signal);
+}
+
+std::string held_output_text(const std::optional<int>& status, int signal,
+                             const std::vector<int>& holders) {
+    std::string ids;
+    for (const int id : holders) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    std::string text = "the tool " + end_text(status, signal) + ", but ";
+    if (holders.empty()) return text + "a process it started still holds its output";
+    if (holders.size() == 1) {
+        return text + "a process it started (id " + ids + ") still holds its output";
+    }
+    return text + "processes it started (ids " + ids + ") still hold its output";
 }
 
 std::string exit_code_text(const program_result& result) {
@@ -119,13 +115,14 @@ program_result run_process(const std::string& program, const std::vector<std::st
         std::string what_happened;
         if (output.end == launch::collect_end::held_after_end) {
             what_happened =
-                held_text(*status, output.holders) + " " +
+                held_output_text(status->code, status->signal, output.holders) + " " +
                 limit_text(std::chrono::duration_cast<std::chrono::nanoseconds>(*how.grace)) +
                 " after its end (" + grace_variable + ")";
         } else {
             what_happened = "time limit of " + limit_text(*limit) + " reached ";
-            what_happened += status ? "after " + held_text(*status, output.holders)
-                                    : std::string("while the tool was running");
+            what_happened +=
+                status ? "after " + held_output_text(status->code, status->signal, output.holders)
+                       : std::string("while the tool was running");
         }
         throw run_failure(std::make_error_code(std::errc::timed_out), what_happened,
                           std::move(output.out), std::move(output.err));

@@ -13,11 +13,13 @@
 #include "golden/file_parts.hpp"
 #include "golden/platform.hpp"
 #include "golden/program_command.hpp"
+#include "golden/run_step.hpp"
 #include "golden/sandbox.hpp"
 #include "golden/scenario_checks.hpp"
 #include "golden/transcript_rewrite.hpp"
 #include "golden_match.hpp"
 #include "launch/process.hpp"
+#include "transcript_shell.hpp"
 #include "varying_lines.hpp"
 
 namespace golden {
@@ -29,26 +31,39 @@ std::string without_final_feed(std::string text) {
     return text;
 }
 
-// The run of `command` as the transcript's reader would have it: with the
-// sandbox environment of `tool`, in the home, standard error on the pipe of
-// standard output, and `rook` standing for the tool under test (a path made
-// absolute, as the command runs in the home; a bare name looked up on PATH, as
-// for case runs). A command that bash would only replace itself with the tool
-// for starts the tool itself, with the arguments and environment bash would
-// give it; any other runs in bash.
-program_command transcript_run(const program_command& tool, const fs::path& home,
-                               const std::string& home_directory,
-                               const transcript_definition& transcript,
-                               const transcript_command& command) {
+// The program that `rook` stands for in the transcript's commands: a path made
+// absolute, as the commands run in the home; a bare name looked up on PATH, as
+// for case runs.
+std::string transcript_tool(const program_command& tool) {
     std::string program = tool.program();
-    const bool named_by_path = fs::path(program).has_parent_path();
-    if (named_by_path) program = path_text(fs::absolute(program));
+    if (fs::path(program).has_parent_path()) program = path_text(fs::absolute(program));
+    return program;
+}
+
+// The environment of the transcript's commands: the sandbox environment of
+// `tool`, and the transcript's `env` settings.
+environment_changes transcript_environment(const program_command& tool,
+                                           const transcript_definition& transcript) {
     environment_changes changes = tool.env_changes();
     for (const case_env& variable : transcript.settings.env) {
         changes.emplace_back(variable.name, variable.value);
     }
+    return changes;
+}
+
+// The run of a command that is `rook` and plain words, which bash would only
+// replace itself with the tool for: the tool started itself, with the arguments
+// and environment bash would give it, where it can be (the tool named by a
+// path, an environment that makes bash read nothing more); else a `bash -c`
+// that replaces itself with the tool. None for any other command, which runs
+// in the transcript's shell.
+std::optional<program_command> plain_run(const std::string& program, environment_changes changes,
+                                         const fs::path& home, const std::string& home_directory,
+                                         const transcript_definition& transcript,
+                                         const transcript_command& command) {
+    if (!plain_tool_words(command.text)) return std::nullopt;
     const std::optional<direct_command> direct =
-        named_by_path ? direct_tool_command(command.text) : std::nullopt;
+        fs::path(program).has_parent_path() ? direct_tool_command(command.text) : std::nullopt;
     const std::optional<shell_changes> shell_set =
         direct ? shell_environment(home_directory, changes,
                                    [](const std::string& name) -> std::optional<std::string> {
@@ -68,13 +83,10 @@ program_command transcript_run(const program_command& tool, const fs::path& home
             }
         }
         run.error_on_output();
-    } else if (plain_tool_words(command.text)) {
-        // The same words, with no function call between bash and the tool.
+    } else {
+        // The same words, with nothing between bash and the tool.
         run.arg("-c").arg("exec 2>&1\nexec " + shell_word(program) +
                           command.text.substr(std::string_view("rook").size()));
-    } else {
-        run.arg("-c").arg("exec 2>&1\nrook() { command " + shell_word(program) + " \"$@\"; }\n" +
-                          command.text);
     }
     for (auto& [name, value] : changes) run.env(std::move(name), std::move(value));
     if (transcript.settings.timeout) run.time_limit(*transcript.settings.timeout);
@@ -116,11 +128,25 @@ void run_transcript(const transcript_definition& transcript, scenario_checks& ch
     std::vector<command_result> results;
     // The home as a shell in it names its directory.
     const std::string home_directory = path_text(fs::canonical(home.path()));
+    const std::string program = transcript_tool(tool);
+    const environment_changes changes = transcript_environment(tool, transcript);
+    transcript_shell shell({program, changes, home.path()});
     std::optional<tool_run> last;
     for (const transcript_command& command : transcript.commands) {
         const std::string position = settings.path + ":" + std::to_string(command.line);
-        last = run_checked(transcript_run(tool, home.path(), home_directory, transcript, command),
-                           "failed to run " + position + ": " + command.shown, at(command.line));
+        const std::string failed = "failed to run " + position + ": " + command.shown;
+        if (std::optional<program_command> alone =
+                plain_run(program, changes, home.path(), home_directory, transcript, command)) {
+            last = run_checked(*alone, failed, at(command.line));
+        } else {
+            // As the transcript's shell runs it, for the failure texts.
+            program_command shown("bash");
+            shown.arg("-c").arg(command.text);
+            program_result result = run_step(
+                shown, [&] { return shell.run(command.text, settings.timeout); }, failed,
+                at(command.line));
+            last = tool_run{std::move(shown), std::move(result)};
+        }
         const program_result& result = last->result;
         if (!result.status && mode != update_mode::off) {
             runner::fail("nothing recorded: the command on line " + std::to_string(command.line) +

@@ -64,6 +64,46 @@ TEST(DirectCommand, AnythingElseIsLeftToBash) {
     }
 }
 
+// The pipelines that the transcript's shell may run without a subshell of their
+// own: only those whose every command runs in a subshell of bash's anyway.
+TEST(DirectCommand, OnlyAPipelineOfLiteralWordsRunsInTheShellItself) {
+    const struct {
+        const char* text;
+        bool literal;
+    } table[] = {
+        {"echo 'message 07' | rook deliver id07 sender", true},
+        {"rook list|sort|uniq -c", true},
+        {"printf 'a|b;c$d' | tr a-z A-Z", true},
+        {"x=1 | cat", true},
+        {"echo ''x | cat", true},
+        {"rook list", false},  // no pipeline: it could be `cd` or `exit`
+        {"echo x |", false},
+        {"| cat", false},
+        {"echo x || cat", false},
+        {"echo x | | cat", false},
+        {"echo x; cd / | cat", false},
+        {"echo $HOME | cat", false},
+        {"echo \"x\" | cat", false},
+        {"echo `x` | cat", false},
+        {"echo a* | cat", false},
+        {"echo x > f | cat", false},
+        {"echo x | cat &", false},
+        {"(cd /) | cat", false},
+        {"echo 'x | cat", false},
+        {"echo 'a\nb' | cat", false},
+        {"echo x\n| cat", false},
+        {"echo x |\tcat", false},
+        {"time echo x | cat", false},  // reserved words: bash's own syntax
+        {"coproc cat | cat", false},
+        {"echo x | while read -r l", false},
+        {"! echo x | cat", false},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(golden::literal_pipeline(c.text), c.literal);
+    }
+}
+
 // An environment that holds the given names.
 golden::inherited_lookup holding(std::map<std::string, std::string> names) {
     return [names](const std::string& name) -> std::optional<std::string> {

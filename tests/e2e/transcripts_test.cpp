@@ -219,24 +219,31 @@ TEST(Transcript, AHangingCommandIsEndedByTheTimeLimit) {
         << failure->rest;
 }
 
-// The output each command of a transcript file shows, in order.
+// The output each command of a transcript file shows, in order (after the
+// command's `> ` lines).
 std::vector<std::string> command_outputs(const std::string& text) {
     std::vector<std::string> outputs;
     std::istringstream lines(text);
+    bool in_command = false;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("$ ")) {
+        const bool command_line = line.starts_with("$ ");
+        const bool continued = in_command && line.starts_with("> ");
+        if (command_line) {
             outputs.emplace_back();
-        } else if (!outputs.empty() && line != "```") {
+        } else if (!continued && !outputs.empty() && line != "```") {
             outputs.back() += line + "\n";
         }
+        in_command = command_line || continued;
     }
     return outputs;
 }
 
 TEST(Transcript, AToolCommandWithoutAShellGetsTheArgumentsInputAndEnvironmentBashGivesIt) {
-    // A command started without a shell beside the same one that bash runs by
-    // replacing itself with the tool (`exec`); and what bash gives a tool it
-    // runs as its child (quoted words, a pipeline), which it always runs.
+    // A command started without a shell beside the same one that a fresh bash
+    // runs by replacing itself with the tool (`exec`, at the level the
+    // transcript inherits, without the `_` of the shell that starts it); and what
+    // the transcript's shell gives a tool it runs
+    // as its child (quoted words, a pipeline), which it always runs.
     e2e::tool_bodies tool = transcript_tool();
     tool["show"] =
         "printf 'args=%s\\n' \"$*\"\n"
@@ -246,7 +253,7 @@ TEST(Transcript, AToolCommandWithoutAShellGetsTheArgumentsInputAndEnvironmentBas
     e2e::write_file(cases / "t.md",
                     "<!-- golden:\nenv SHLVL=7\nenv GREETING=hi there\n-->\n```console\n"
                     "$ rook show a b\n"
-                    "$ exec \"$ROOK\" show a b\n"
+                    "$ env -u _ SHLVL=7 bash -c 'exec \"$ROOK\" show a b'\n"
                     "$ rook show 'a  b' c\n"
                     "$ rook show 'a  b' c; true\n"
                     "$ echo 'one  two' three | rook show x\n"
@@ -266,6 +273,47 @@ TEST(Transcript, AToolCommandWithoutAShellGetsTheArgumentsInputAndEnvironmentBas
     EXPECT_NE(outputs[2].find("\nSHLVL=8\n_=[ROOK]\nin=\n"), std::string::npos) << outputs[2];
     EXPECT_EQ(outputs[2].find("args=show a  b c\n"), 0u) << outputs[2];
     EXPECT_NE(outputs[4].find("\nin=one  two three\n"), std::string::npos) << outputs[4];
+}
+
+// Commands that are not plain tool words run in subshells of one shell: what
+// one sets stays with it, its messages count the command's own lines, and a
+// command that ends the shell ends as the shell did, the next one in a new one.
+TEST(Transcript, EachShellCommandRunsInASubshellOfItsOwnOfTheTranscriptsShell) {
+    install_transcript(
+        "```console\n"
+        "$ x=1; cd /; alias g=echo; echo \"$x $PWD\"\n"
+        "$ echo \"[$x] $PWD\"; g 2>&1 | cat\n"
+        "$ exit 3\n"
+        "$ nosuch-golden\n"
+        "$ true\n"
+        "> nosuch-golden\n"
+        "$ echo $BASHPID > pid\n"
+        "$ echo $BASHPID | cat pid - | sort -u | wc -l\n"
+        "```\n");
+    const e2e::suite_env env;
+    const e2e::suite_run run = env.run({"GOLDEN_ROOK_UPDATE=1"}, {"--exact", "golden_t"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const std::vector<std::string> outputs = command_outputs(content(cases / "t.md"));
+    const std::vector<std::string> expected = {
+        "1 /\n",
+        "[] [HOME]\nbash: line 1: g: command not found\n",
+        "[3]\n",
+        "bash: line 1: nosuch-golden: command not found\n[127]\n",
+        "bash: line 2: nosuch-golden: command not found\n[127]\n",
+        "",
+        "2\n",  // two subshells, two ids
+    };
+    EXPECT_EQ(outputs, expected) << content(cases / "t.md");
+
+    install_transcript("```console\n$ kill $$\n$ echo after | cat\nafter\n```\n");
+    const e2e::suite_run killed = env.run({}, {"--exact", "golden_t"});
+    EXPECT_EQ(killed.exit_code, 101) << killed.out;
+    const auto failure = e2e::find_failure(killed.out, "golden_t", at);
+    ASSERT_TRUE(failure) << killed.out;
+    EXPECT_TRUE(failure->rest.starts_with(
+        "the transcript differs at " + at + ":2: $ kill $$\n\n" + at +
+        ":2: $ kill $$\nthe command was killed by SIGTERM, expected exit status 0\nnote: "))
+        << killed.out;
 }
 
 struct ending_case {
@@ -297,6 +345,16 @@ TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
          differs + "echo x | rook term\n\n" + at +
              ":2: $ echo x | rook term\n--- golden\n+++ actual\n@@ -0,0 +1,2 @@\n+going\n"
              "+Terminated\nexit status 143, expected 0\n"},
+        {"the time limit, in the shell",
+         "echo x | rook hang",
+         {"GOLDEN_ROOK_TIMEOUT=1"},
+         "failed to run " + at +
+             ":2: $ echo x | rook hang: time limit of 1 s reached while the tool was running\n"},
+        {"a process that holds the output, in a subshell",
+         "rook hold; true",
+         {"GOLDEN_ROOK_GRACE=0.5"},
+         "failed to run " + at +
+             ":2: $ rook hold; true: the tool exited with 0, but a process it started (id "},
         {"the time limit",
          "rook hang",
          {"GOLDEN_ROOK_TIMEOUT=1"},

@@ -2,6 +2,7 @@
 // the step, and what the run wrote is searched as text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ std::string describe(const run_failure& failure, const program_command& command)
 // the error description.
 program_result run_step(const program_command& command, std::string_view text,
                         source_position where = source_position::current());
+
+// The same for a run that `run` makes (as run_process does, throwing what it
+// throws), with `shown` the command its failures name.
+program_result run_step(const program_command& shown, const std::function<program_result()>& run,
+                        std::string_view text, source_position where = source_position::current());
 
 // Ends the scenario with `message_head` followed by `decoded_stderr` when the
 // marker does not occur in it.
