@@ -30,21 +30,23 @@ struct shell_setting {
     fs::path home;
 };
 
-// Each command of run() is a bash command line run as `( COMMAND )` would run
-// it in that one shell: standard input empty, standard error on the pipe of
-// standard output, `rook` an alias of the tool. Nothing a command sets
-// (variables, the working directory, options, functions) carries over to the
-// next; the subshell waits for every process of its command, so that bash
-// reports one that a signal ends as a terminal shows it (a line such as
-// `Terminated`, and the status 128+N). Its messages name the line of the command
-// (`bash: line 1: nosuch: command not found`).
+// On POSIX systems, each command of run() is a bash command line run as
+// `( COMMAND )` would run it in that one shell (a literal_pipeline, whose every
+// command bash runs in a subshell anyway, as it stands): standard input empty,
+// standard error on the pipe of standard output, `rook` an alias of the tool.
+// Nothing a command sets (variables, the working directory, options,
+// functions) carries over to the next; the subshell waits for every process of
+// its command, so that bash reports one that a signal ends as a terminal shows
+// it (a line such as `Terminated`, and the status 128+N). Its messages name the
+// line of the command (`bash: line 1: nosuch: command not found`).
 //
 // The runs have the limits of a tool run (time_limit.hpp): each within its time
 // limit, its output's end within the grace after the command's own, each output
 // within the output limit. A shell that ends while a command runs (the command
 // stopped it) makes that command's end the shell's; the next command starts a
 // new shell. What the commands leave running stays in the shell's process
-// group, which is stopped when the home is removed.
+// group, which is stopped when the home is removed. On Windows each command runs
+// in a `bash -c` of its own, with `rook` a function of that bash.
 class transcript_shell {
   public:
     explicit transcript_shell(shell_setting setting);

@@ -274,6 +274,11 @@ program_result transcript_shell::run(const std::string& command,
     const auto grace = std::chrono::duration_cast<clock::duration>(tool_grace());
     const std::size_t max_bytes = tool_output_limit();
 
+    // A NUL byte ends a message to the shell: the rest would be read as a command.
+    if (command.find('\0') != std::string::npos) {
+        throw run_failure(std::make_error_code(std::errc::invalid_argument),
+                          "the command holds a NUL byte, which a bash command line cannot hold");
+    }
     if (!shell_) shell_ = std::make_unique<running>(setting_);
     // Held open here until the command has ended, so that the pipe's end means
     // the end of the command's output, never that it has not begun.
