@@ -75,7 +75,7 @@ class named_pipe {
 };
 
 owned_descriptor open_pipe(const fs::path& path, int flags) {
-    owned_descriptor end(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+    owned_descriptor end(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     if (!end.is_open()) throw_errno(errno, "cannot open the pipe " + path.native());
     return end;
 }
