@@ -300,10 +300,12 @@ program_result transcript_shell::run(const std::string& command,
     std::string out;
     std::optional<launch::exit_status> ended;  // the shell's, when it ended
     std::optional<int> status;                 // the subshell's
+    // Stops the shell's group, the next command starting a new shell, and throws.
     const auto fail = [&](std::errc code, const std::string& what) {
+        launch::byte_buffer so_far(out);
         shell.stop();
         shell_.reset();
-        throw run_failure(std::make_error_code(code), what, launch::byte_buffer(out));
+        throw run_failure(std::make_error_code(code), what, std::move(so_far));
     };
     const auto check_size = [&] {
         if (out.size() > max_bytes) {
@@ -385,7 +387,12 @@ program_result transcript_shell::run(const std::string& command,
         // What bash itself wrote came before the status it wrote after it.
         if (shell.shell.err().is_open()) read_into(shell.shell.err().native(), shell.complaints);
     } catch (const std::bad_alloc&) {
-        fail(std::errc::not_enough_memory, "output too large to hold");
+        if (shell_) {
+            shell_->stop();
+            shell_.reset();
+        }
+        throw run_failure(std::make_error_code(std::errc::not_enough_memory),
+                          "output too large to hold");
     }
     if (!shell.complaints.empty()) {
         std::string complaint = std::exchange(shell.complaints, {});

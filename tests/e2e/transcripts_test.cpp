@@ -329,6 +329,7 @@ TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
     tool["term"] = "echo going; kill -TERM $$";
     tool["hang"] = "echo $$ >> \"$GOLDEN_E2E_EXTRA\"; sleep 1000";
     tool["hold"] = "sleep 1000 &\necho $! >> \"$GOLDEN_E2E_EXTRA\"; echo held";
+    tool["many"] = "yes | head -n 100";
     const std::string differs = "the transcript differs at " + at + ":2: $ ";
     const std::vector<ending_case> table = {
         {"a signal, plain",
@@ -355,6 +356,18 @@ TEST(Transcript, AToolCommandWithoutAShellEndsAsACaseRunEnds) {
          {"GOLDEN_ROOK_GRACE=0.5"},
          "failed to run " + at +
              ":2: $ rook hold; true: the tool exited with 0, but a process it started (id "},
+        {"output too large",
+         "rook many",
+         {"GOLDEN_ROOK_OUTPUT_LIMIT=100"},
+         "failed to run " + at +
+             ":2: $ rook many: output too large to hold: its standard output passed the limit "
+             "of 100 bytes (GOLDEN_ROOK_OUTPUT_LIMIT)\n"},
+        {"output too large, in the shell",
+         "rook many | cat",
+         {"GOLDEN_ROOK_OUTPUT_LIMIT=100"},
+         "failed to run " + at +
+             ":2: $ rook many | cat: output too large to hold: its standard output passed the "
+             "limit of 100 bytes (GOLDEN_ROOK_OUTPUT_LIMIT)\n"},
         {"the time limit",
          "rook hang",
          {"GOLDEN_ROOK_TIMEOUT=1"},
