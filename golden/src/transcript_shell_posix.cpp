@@ -30,6 +30,7 @@
 #include "golden/platform.hpp"
 #include "golden/program_command.hpp"
 #include "golden/time_limit.hpp"
+#include "launch/pipe_signal.hpp"
 #include "transcript_shell.hpp"
 
 namespace golden {
@@ -93,34 +94,10 @@ std::string shell_script(const std::string& tool, const fs::path& pipe) {
            "; eval \"${REPLY:1}\" ); fi; printf '%s\\n' \"$?\"; done";
 }
 
-// SIGPIPE held on the calling thread while the object lives, so that writing to
-// a shell that has gone gives EPIPE; one that became pending meanwhile is taken
-// before the mask is restored.
-class pipe_signal_held {
-  public:
-    pipe_signal_held() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-    }
-    ~pipe_signal_held() {
-        const timespec no_wait{0, 0};
-        while (::sigtimedwait(&pipe_, nullptr, &no_wait) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-    }
-    pipe_signal_held(const pipe_signal_held&) = delete;
-    pipe_signal_held& operator=(const pipe_signal_held&) = delete;
-
-  private:
-    sigset_t pipe_;
-    sigset_t saved_;
-};
-
 // Writes all of `bytes` to the pipe `to`, waiting while it is full; false when
 // its reader has gone.
 bool write_all(int to, std::string_view bytes) {
-    const pipe_signal_held held;
+    const launch::pipe_signal_held held;
     while (!bytes.empty()) {
         const ssize_t count = ::write(to, bytes.data(), bytes.size());
         if (count >= 0) {

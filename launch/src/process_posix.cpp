@@ -4,6 +4,7 @@
 // released. The process table is read from /proc where there is one (Linux);
 // elsewhere the questions it answers have no answer, and orphans are not adopted.
 #include "collect_io.hpp"
+#include "launch/pipe_signal.hpp"
 #include "launch/process.hpp"
 
 #include <poll.h>
@@ -256,30 +257,6 @@ read_outcome read_some(int fd, byte_buffer& data, std::size_t max_bytes) {
         return read_outcome::more;
     }
 }
-
-// SIGPIPE blocked on the calling thread while the object lives, so that writing
-// to a reader that is gone gives EPIPE instead of ending the process; one that
-// became pending meanwhile is taken before the mask is restored.
-class pipe_signal_held {
-  public:
-    pipe_signal_held() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-    }
-    pipe_signal_held(const pipe_signal_held&) = delete;
-    pipe_signal_held& operator=(const pipe_signal_held&) = delete;
-    ~pipe_signal_held() {
-        const timespec no_wait{0, 0};
-        while (::sigtimedwait(&pipe_, nullptr, &no_wait) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-    }
-
-  private:
-    sigset_t pipe_;
-    sigset_t saved_;
-};
 
 // ---- The process table, from /proc ------------------------------------------------
 
