@@ -6,7 +6,6 @@
 // may open it), which the suite keeps open for reading from the first command
 // to the last: every command has its whole output to itself, to the end of it,
 // as the pipes of a tool run give it.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -135,38 +134,6 @@ int poll_timeout(std::optional<clock::time_point> until) {
     if (!until) return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - clock::now());
     return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1'000'000));
-}
-
-// The processes other than this one that hold `pipe` open, where /proc tells
-// (Linux); empty elsewhere.
-std::vector<int> holders_of(int pipe) {
-    std::vector<int> holders;
-    struct stat wanted {};
-    if (::fstat(pipe, &wanted) != 0) return holders;
-    DIR* processes = ::opendir("/proc");
-    if (processes == nullptr) return holders;
-    const int self = ::getpid();
-    while (const dirent* entry = ::readdir(processes)) {
-        char* end = nullptr;
-        const long id = std::strtol(entry->d_name, &end, 10);
-        if (id <= 0 || *end != '\0' || id == self) continue;
-        const std::string fds = "/proc/" + std::string(entry->d_name) + "/fd";
-        DIR* open_files = ::opendir(fds.c_str());
-        if (open_files == nullptr) continue;
-        while (const dirent* fd = ::readdir(open_files)) {
-            struct stat found {};
-            if (fd->d_name[0] == '.') continue;
-            if (::stat((fds + "/" + fd->d_name).c_str(), &found) == 0 &&
-                found.st_dev == wanted.st_dev && found.st_ino == wanted.st_ino) {
-                holders.push_back(static_cast<int>(id));
-                break;
-            }
-        }
-        ::closedir(open_files);
-    }
-    ::closedir(processes);
-    std::sort(holders.begin(), holders.end());
-    return holders;
 }
 
 // Starts the shell, writing to `pipe`, as a tool of the live registry.
@@ -345,8 +312,8 @@ program_result transcript_shell::run(const std::string& command,
             if (ready == 0) {
                 const std::optional<int> code = status ? status : ended->code;
                 const int signal = status ? 0 : ended->signal;
-                const std::string held =
-                    held_output_text(code, signal, holders_of(shell.output.native()));
+                const std::string held = held_output_text(
+                    code, signal, launch::descriptor_holders({shell.output.native()}));
                 if (clock::now() >= held_until) {
                     fail(std::errc::timed_out,
                          held + " " +

@@ -505,37 +505,6 @@ class held_child {
     int fd_ = -1;
 };
 
-// The processes other than this one that hold one of the pipes open.
-std::vector<int> pipe_holders(const std::vector<int>& pipe_fds) {
-    std::vector<std::string> links;
-    for (const int fd : pipe_fds) {
-        struct stat info {};
-        if (fd >= 0 && ::fstat(fd, &info) == 0) {
-            links.push_back("pipe:[" + std::to_string(info.st_ino) + "]");
-        }
-    }
-    std::vector<int> holders;
-    const auto ids = process_ids();
-    if (links.empty() || !ids) return holders;
-    const std::string self = std::to_string(::getpid());
-    for (const std::string& id : *ids) {
-        if (id == self) continue;
-        std::error_code error;
-        for (fs::directory_iterator it("/proc/" + id + "/fd", error), end; !error && it != end;
-             it.increment(error)) {
-            std::error_code unreadable;
-            const fs::path target = fs::read_symlink(it->path(), unreadable);
-            if (!unreadable &&
-                std::find(links.begin(), links.end(), target.native()) != links.end()) {
-                holders.push_back(std::atoi(id.c_str()));
-                break;
-            }
-        }
-    }
-    std::sort(holders.begin(), holders.end());
-    return holders;
-}
-
 }  // namespace
 
 void owned_descriptor::close() noexcept {
@@ -696,7 +665,7 @@ void collect_io::close_input() {
 }
 
 std::vector<int> collect_io::holders() const {
-    return pipe_holders({outputs_[0]->native(), outputs_[1]->native()});
+    return descriptor_holders({outputs_[0]->native(), outputs_[1]->native()});
 }
 
 void collect_io::stop() noexcept {
@@ -846,6 +815,36 @@ std::size_t process::stop_orphans(const own_child& own, std::string_view environ
 
 std::string program_path(const std::string& program) {
     return resolve_program(program);
+}
+
+std::vector<int> descriptor_holders(const std::vector<int>& descriptors) {
+    // A file is its device and inode: those of a pipe's two ends, or of a
+    // named pipe opened anywhere, are the same.
+    std::vector<std::pair<dev_t, ino_t>> files;
+    for (const int fd : descriptors) {
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0) files.emplace_back(info.st_dev, info.st_ino);
+    }
+    std::vector<int> holders;
+    const auto ids = process_ids();
+    if (files.empty() || !ids) return holders;
+    const std::string self = std::to_string(::getpid());
+    for (const std::string& id : *ids) {
+        if (id == self) continue;
+        std::error_code error;
+        for (fs::directory_iterator it("/proc/" + id + "/fd", error), end; !error && it != end;
+             it.increment(error)) {
+            struct stat info {};
+            if (::stat(it->path().c_str(), &info) == 0 &&
+                std::find(files.begin(), files.end(), std::pair(info.st_dev, info.st_ino)) !=
+                    files.end()) {
+                holders.push_back(std::atoi(id.c_str()));
+                break;
+            }
+        }
+    }
+    std::sort(holders.begin(), holders.end());
+    return holders;
 }
 
 std::string signal_name(int signal) {

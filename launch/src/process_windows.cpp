@@ -728,6 +728,10 @@ std::string program_path(const std::string& program) {
     return resolve_program(program);
 }
 
+std::vector<int> descriptor_holders(const std::vector<int>&) {
+    return {};  // a handle's holders are not listed here; a job's members are (collect_io)
+}
+
 std::string signal_name(int signal) {
     return "signal " + std::to_string(signal);
 }

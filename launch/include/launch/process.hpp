@@ -241,6 +241,11 @@ class process {
 // start would.
 std::string program_path(const std::string& program);
 
+// The processes other than this one that hold open the file of one of the
+// descriptors (a pipe's end, a named pipe), where the system tells (Linux, from
+// /proc); empty elsewhere.
+std::vector<int> descriptor_holders(const std::vector<int>& descriptors);
+
 // The signal's name as the system calls it ("SIGSEGV"), or "signal N".
 std::string signal_name(int signal);
 
